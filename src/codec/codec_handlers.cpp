@@ -1,0 +1,31 @@
+#include "codec/codec_handlers.h"
+
+void OnCodecError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void OnCodecWarning(png_structp, png_const_charp) {}
+
+void ReadHostFile(png_structp png, png_bytep buffer, png_size_t count) {
+  const HFILE file = FileFromIoPointer(png_get_io_ptr(png));
+  if (count > UINT32_MAX || _lread(file, buffer, static_cast<UINT>(count)) != count) {
+    png_error(png, "read");
+  }
+}
+
+void WriteHostFile(png_structp png, png_bytep buffer, png_size_t count) {
+  const HFILE file = FileFromIoPointer(png_get_io_ptr(png));
+  if (count > UINT32_MAX ||
+      _lwrite(file, reinterpret_cast<LPCCH>(buffer), static_cast<UINT>(count)) != count) {
+    png_error(png, "write");
+  }
+}
+
+// The host's handle is never flushed by the module.
+void FlushHostFile(png_structp) {}
+
+png_voidp AllocateCodecMemory(png_structp, png_alloc_size_t size) {
+  return HeapAlloc(GetProcessHeap(), 0, size);
+}
+
+void FreeCodecMemory(png_structp, png_voidp memory) {
+  if (memory != nullptr) HeapFree(GetProcessHeap(), 0, memory);
+}

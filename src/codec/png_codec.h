@@ -1,0 +1,87 @@
+// The module's binding of libpng and zlib: one context per call on the host's
+// file handle. libpng reports errors through the jump buffer armed inside each
+// call here; they leave this binding as a CUserException, never through a
+// libpng frame. A context is destroyed exactly once, by its destructor.
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+struct PngHeader {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int bitDepth = 0;
+  int colorType = 0;
+  int interlaceMethod = 0;
+};
+
+class CPngReadContext {
+ public:
+  // Creates the read and information structures on hFile with the module's
+  // handlers and strictness; a CUserException when libpng gives none.
+  explicit CPngReadContext(HFILE hFile);
+  ~CPngReadContext();
+  CPngReadContext(const CPngReadContext&) = delete;
+  CPngReadContext& operator=(const CPngReadContext&) = delete;
+
+  // Reads the signature and every chunk up to the first IDAT.
+  void ReadInfo();
+
+  PngHeader Header() const;
+  // The PLTE entries, or 0 entries when the image has no valid PLTE.
+  int Palette(png_const_colorp* entries) const;
+  // The valid tRNS chunk's alpha values (palette images) or colour; false when there is none.
+  bool Transparency(png_const_bytep* alpha, int* alphaCount, png_const_color_16p* color) const;
+  // The valid pHYs chunk; false when there is none.
+  bool PhysicalDimensions(uint32_t* x, uint32_t* y, int* unit) const;
+  // The text entries in file order.
+  int Texts(png_const_textp* texts) const;
+
+  void RequestPacking();
+  void RequestStrip16();
+  // The number of passes: 7 for an interlaced image, 1 otherwise.
+  int RequestInterlaceHandling();
+  // Starts row decoding and fixes RowBytes(); a CUserException when the row
+  // size does not fit.
+  void StartRows();
+  SIZE_T RowBytes() const { return m_rowBytes; }
+
+  // Decodes the next row of a non-interlaced image into row.
+  void ReadRow(BYTE* row);
+  // Decodes the next row of the current pass of an interlaced image into the
+  // display row, replicating the pass's pixels over their blocks.
+  void ReadDisplayRow(BYTE* display);
+
+ private:
+  png_structp m_png = nullptr;
+  png_infop m_info = nullptr;
+  SIZE_T m_rowBytes = 0;
+};
+
+class CPngWriteContext {
+ public:
+  // Creates the write and information structures on hFile with the module's
+  // handlers and the compression chosen by speed (non-zero: faster).
+  CPngWriteContext(HFILE hFile, int32_t speed);
+  ~CPngWriteContext();
+  CPngWriteContext(const CPngWriteContext&) = delete;
+  CPngWriteContext& operator=(const CPngWriteContext&) = delete;
+
+  void SetHeader(const PngHeader& header);
+  void SetPalette(const png_color* entries, int count);
+  // The signature, IHDR and PLTE.
+  void WriteInfo();
+  void WriteChunk(const char* type, const BYTE* data, SIZE_T length);
+  void RequestPacking();
+  int RequestInterlaceHandling();
+  void WriteRow(const BYTE* row);
+  // IEND.
+  void WriteEnd();
+
+ private:
+  png_structp m_png = nullptr;
+  png_infop m_info = nullptr;
+};

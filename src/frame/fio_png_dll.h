@@ -1,0 +1,21 @@
+// The PNG module: the operations the PNG format implements.
+#pragma once
+
+#include "frame/fio_dll.h"
+
+class CFioPngDLL : public CFioDLL {
+ public:
+  CFioPngDLL() : CFioDLL("fiopng.dll") {}
+
+  int32_t GetFormatInfo() override;
+  int32_t GetFileData(int32_t hFile, int32_t, int32_t, int32_t) override;
+  int32_t FileRead(int32_t hFile, int32_t, int32_t hFileData, HostTransferContext* context,
+                   ReadRowCallback readRowProc, int32_t) override;
+  int32_t FileWrite(int32_t hFile, int32_t hFileData, HostTransferContext* context,
+                    WriteRowCallback writeRowProc) override;
+  int32_t Escape(int32_t, int32_t hFileData, int32_t operation, INT_PTR value1, INT_PTR value2,
+                 INT_PTR value3) override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+};

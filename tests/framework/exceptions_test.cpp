@@ -1,0 +1,79 @@
+#include "framework/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct ThrowCase {
+  const char* name;
+  void (*raise)();
+};
+
+const ThrowCase kThrowCases[] = {
+    {"user", [] { AfxThrowUserException(); }},
+    {"memory", [] { AfxThrowMemoryException(); }},
+    {"file", [] { AfxThrowFileException(CFileException::diskFull); }},
+};
+
+TEST(TryCatchAll, EveryFamilyMemberBecomesTheFailureValueAndIsDeleted) {
+  for (const ThrowCase& c : kThrowCases) {
+    SCOPED_TRACE(c.name);
+    const int result = TryCatchAll(
+        [&]() -> int {
+          c.raise();
+          return 1;
+        },
+        [] { return -7; });
+    EXPECT_EQ(result, -7);
+    EXPECT_EQ(CException::LiveObjects(), 0);
+    EXPECT_EQ(CTryFrame::Innermost(), nullptr);
+  }
+}
+
+TEST(TryCatchAll, ReturnsTheOperationResultWhenNothingIsRaised) {
+  EXPECT_EQ(TryCatchAll([] { return 42; }, [] { return 0; }), 42);
+  EXPECT_EQ(CTryFrame::Innermost(), nullptr);
+}
+
+TEST(TryCatchAll, NestedFramesFormAChainAndTheInnerOneCatches) {
+  CTryFrame* outerSeen = nullptr;
+  CTryFrame* innerOuter = nullptr;
+  const int result = TryCatchAll(
+      [&] {
+        outerSeen = CTryFrame::Innermost();
+        return TryCatchAll(
+            [&]() -> int {
+              innerOuter = CTryFrame::Innermost()->Outer();
+              AfxThrowUserException();
+            },
+            [] { return 3; });
+      },
+      [] { return 9; });
+  EXPECT_EQ(result, 3);
+  EXPECT_NE(outerSeen, nullptr);
+  EXPECT_EQ(innerOuter, outerSeen);
+  EXPECT_EQ(CException::LiveObjects(), 0);
+  EXPECT_EQ(CTryFrame::Innermost(), nullptr);
+}
+
+TEST(TryCatchAll, OtherExceptionsPassAndTheFrameIsClosed) {
+  EXPECT_THROW(TryCatchAll([]() -> int { throw std::runtime_error("other"); }, [] { return 0; }),
+               std::runtime_error);
+  EXPECT_EQ(CTryFrame::Innermost(), nullptr);
+}
+
+TEST(CFileException, KeepsItsCause) {
+  try {
+    AfxThrowFileException(CFileException::accessDenied);
+  } catch (CException* e) {
+    CFileException* file = dynamic_cast<CFileException*>(e);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->m_cause, CFileException::accessDenied);
+    delete e;
+  }
+  EXPECT_EQ(CException::LiveObjects(), 0);
+}
+
+}  // namespace
