@@ -53,7 +53,7 @@ TEST(RecordView, NeverTouchesBytesBeyondTheBlock) {
   record.Set<FileData::Width>(7);
   record.SetText<FileData::Transparency>("x");
   for (SIZE_T i = 592; i < storage.size(); ++i) EXPECT_EQ(storage[i], 0xAA) << i;
-  char text[8] = "sentinel";
+  char text[9] = "sentinel";
   record.GetText<FileData::HostArea720>(text, sizeof text);
   EXPECT_STREQ(text, "");
 }
