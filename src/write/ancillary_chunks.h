@@ -1,0 +1,37 @@
+// The bytes of the chunks the writer adds around the image data. They go out
+// as raw chunks: the colour samples of tRNS and bKGD carry the 8-bit value in
+// the high byte, which libpng would refuse for 8-bit images.
+#pragma once
+
+#include <optional>
+
+#include "records/host_records.h"
+#include "write/host_palette.h"
+#include "write/image_classification.h"
+
+// The longest chunk data made here: keyword "Description", its zero byte and 250 characters.
+constexpr SIZE_T kMaxChunkData = 262;
+
+struct ChunkData {
+  char type[5] = {};
+  BYTE bytes[kMaxChunkData] = {};
+  SIZE_T length = 0;
+};
+
+// tRNS from the record's table; none for images with alpha, an empty table,
+// or a grey value beyond the image's sample range.
+std::optional<ChunkData> MakeTransparencyChunk(const HostImageClass& image,
+                                               const CRecordView& record);
+
+// bKGD from the background colour; none for a palette without that exact
+// colour or a grey value beyond the image's sample range.
+std::optional<ChunkData> MakeBackgroundChunk(const HostImageClass& image,
+                                             const HostPalette& palette, COLORREF background);
+
+// pHYs in pixels per metre from resolutions in pixels per inch times 10000.
+ChunkData MakePhysicalChunk(int32_t xResolution, int32_t yResolution);
+
+ChunkData MakeTimeChunk(const SYSTEMTIME& localTime);
+
+// tEXt: keyword, a zero byte, the text without a terminating zero.
+ChunkData MakeTextChunk(const char* keyword, const char* text);
