@@ -1,0 +1,245 @@
+#include "read/row_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "framework/exceptions.h"
+#include "platform/fault_injection.h"
+#include "support/temp_directory.h"
+
+namespace {
+
+constexpr int32_t kRowBytes = 37;
+
+// A content that differs for every row and every pass, so a stale row shows.
+std::vector<BYTE> Pattern(int32_t row, int generation) {
+  std::vector<BYTE> bytes(kRowBytes);
+  for (int32_t i = 0; i < kRowBytes; ++i) {
+    bytes[i] = static_cast<BYTE>(row * 7 + i * 13 + generation * 101 + 1);
+  }
+  return bytes;
+}
+
+void WriteRow(CRowStore& store, int32_t row, int generation, bool fresh = true) {
+  BYTE* buffer = store.GetRow(row, fresh);
+  std::vector<BYTE> bytes = Pattern(row, generation);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  store.ReleaseRow(row, true);
+}
+
+std::vector<BYTE> ReadRow(CRowStore& store, int32_t row) {
+  BYTE* buffer = store.GetRow(row, false);
+  std::vector<BYTE> bytes(buffer, buffer + kRowBytes);
+  store.ReleaseRow(row, false);
+  return bytes;
+}
+
+std::vector<BYTE> FileBytesAt(const char* path, uint64_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::vector<BYTE> bytes(kRowBytes, 0xEE);
+  in.read(reinterpret_cast<char*>(bytes.data()), kRowBytes);
+  return bytes;
+}
+
+class RowStoreTest : public ::testing::Test {
+ protected:
+  CTempDirectory m_tmp;
+};
+
+TEST_F(RowStoreTest, KeepsUpTo512RowsInMemoryWithoutAFile) {
+  CRowStore store;
+  ASSERT_EQ(store.Init(512, kRowBytes), 1);
+  EXPECT_STREQ(store.BackingFileName(), "");
+  EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+  for (int32_t row = 0; row < 512; ++row) WriteRow(store, row, 0);
+  for (int32_t row = 511; row >= 0; --row) EXPECT_EQ(ReadRow(store, row), Pattern(row, 0)) << row;
+}
+
+TEST_F(RowStoreTest, FillsSlotsInOrderAndHitsAfterwards) {
+  CRowStore store;
+  ASSERT_EQ(store.Init(3, kRowBytes), 1);
+  BYTE* first[3];
+  for (int32_t row = 0; row < 3; ++row) {
+    first[row] = store.GetRow(row, true);
+    store.ReleaseRow(row, true);
+  }
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  EXPECT_NE(first[0], first[2]);
+  for (int32_t row : {2, 0, 1, 1}) {
+    EXPECT_EQ(store.GetRow(row, false), first[row]) << row;
+    store.ReleaseRow(row, false);
+  }
+}
+
+TEST_F(RowStoreTest, FreshRequestOnAHitKeepsTheStoredContent) {
+  for (int32_t rowCount : {4, 600}) {
+    CRowStore store;
+    ASSERT_EQ(store.Init(rowCount, kRowBytes), 1);
+    WriteRow(store, 1, 0);
+    BYTE* buffer = store.GetRow(1, true);
+    EXPECT_EQ(std::vector<BYTE>(buffer, buffer + kRowBytes), Pattern(1, 0)) << rowCount;
+    store.ReleaseRow(1, false);
+  }
+}
+
+TEST_F(RowStoreTest, TallerImageGetsAFileOfEveryRow) {
+  CRowStore store;
+  ASSERT_EQ(store.Init(513, kRowBytes), 1);
+  std::vector<std::string> files = m_tmp.EntriesStartingWith("PNG$");
+  ASSERT_EQ(files.size(), 1u);
+  std::filesystem::path file = m_tmp.Path() / files[0];
+  EXPECT_EQ(std::filesystem::path(store.BackingFileName()), file);
+  EXPECT_EQ(std::filesystem::file_size(file), 513u * kRowBytes);
+}
+
+// Row 0 holds slot 0; once every slot is taken, row 512 takes slot 0 from it.
+TEST_F(RowStoreTest, EvictionOfSlotZeroWritesBackOnlyAMarkedRow) {
+  struct Case {
+    const char* name;
+    bool markRowZero;
+    bool releaseAgainUnmarked;
+    bool expectWrittenBack;
+  } cases[] = {
+      {"marked", true, false, true},
+      {"marked, then used without the mark", true, true, true},
+      {"never marked", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRowStore store;
+    ASSERT_EQ(store.Init(513, kRowBytes), 1);
+    BYTE* buffer = store.GetRow(0, true);
+    std::vector<BYTE> rowZero = Pattern(0, 0);
+    std::memcpy(buffer, rowZero.data(), kRowBytes);
+    store.ReleaseRow(0, c.markRowZero);
+    if (c.releaseAgainUnmarked) ReadRow(store, 0);
+    for (int32_t row = 1; row < 512; ++row) WriteRow(store, row, 0);
+    std::vector<BYTE> before = FileBytesAt(store.BackingFileName(), 0);
+    EXPECT_EQ(before, std::vector<BYTE>(kRowBytes, 0));
+
+    WriteRow(store, 512, 0);
+    std::vector<BYTE> after = FileBytesAt(store.BackingFileName(), 0);
+    EXPECT_EQ(after, c.expectWrittenBack ? rowZero : std::vector<BYTE>(kRowBytes, 0));
+    // Row 0 comes back from the file through slot 0.
+    EXPECT_EQ(ReadRow(store, 0), after);
+    // Slots 1 to 511 were not touched.
+    EXPECT_EQ(ReadRow(store, 511), Pattern(511, 0));
+  }
+}
+
+TEST_F(RowStoreTest, SixHundredRowsReadBackAsWritten) {
+  CRowStore store;
+  ASSERT_EQ(store.Init(600, kRowBytes), 1);
+  for (int32_t row = 0; row < 600; ++row) WriteRow(store, row, 0);
+  // A second generation over the stored content, as a later pass does.
+  for (int32_t row = 0; row < 600; ++row) {
+    ASSERT_EQ(ReadRow(store, row), Pattern(row, 0)) << row;
+    WriteRow(store, row, 1, false);
+  }
+  for (int32_t row = 0; row < 600; ++row) EXPECT_EQ(ReadRow(store, row), Pattern(row, 1)) << row;
+  // Rows that went to the file are at their place in it.
+  EXPECT_EQ(FileBytesAt(store.BackingFileName(), 599u * kRowBytes), Pattern(599, 1));
+}
+
+TEST_F(RowStoreTest, DestroyDeletesTheFile) {
+  std::string name;
+  {
+    CRowStore store;
+    ASSERT_EQ(store.Init(1000, kRowBytes), 1);
+    for (int32_t row = 0; row < 1000; ++row) WriteRow(store, row, 0);
+    name = store.BackingFileName();
+    ASSERT_TRUE(std::filesystem::exists(name));
+  }
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+}
+
+TEST_F(RowStoreTest, BadArgumentsFail) {
+  const int32_t cases[][2] = {{0, kRowBytes}, {-1, kRowBytes}, {10, 0}, {10, -5}, {600, 0}};
+  for (const auto& c : cases) {
+    CRowStore store;
+    EXPECT_EQ(store.Init(c[0], c[1]), 0) << c[0] << " x " << c[1];
+  }
+  EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+}
+
+TEST_F(RowStoreTest, InitTwiceFails) {
+  CRowStore store;
+  ASSERT_EQ(store.Init(10, kRowBytes), 1);
+  EXPECT_EQ(store.Init(10, kRowBytes), 0);
+}
+
+TEST_F(RowStoreTest, UnusableTemporaryDirectoryFailsInit) {
+  std::filesystem::path plainFile = m_tmp.Path() / "not-a-directory";
+  std::ofstream(plainFile) << "x";
+  std::filesystem::path readOnly = m_tmp.Path() / "read-only";
+  std::filesystem::create_directory(readOnly);
+  chmod(readOnly.c_str(), 0500);
+  struct Case {
+    const char* name;
+    std::string tmp;
+    bool needsUnprivileged;
+  } cases[] = {
+      {"missing directory", (m_tmp.Path() / "missing").string(), false},
+      {"a plain file", plainFile.string(), false},
+      {"a directory without write permission", readOnly.string(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permission bits do not stop a privileged user.
+    if (c.needsUnprivileged && geteuid() == 0) continue;
+    CTempDirectory::PointTmpAt(c.tmp);
+    {
+      CRowStore store;
+      EXPECT_EQ(store.Init(513, kRowBytes), 0);
+      // Up to 512 rows never need the directory.
+      CRowStore small;
+      EXPECT_EQ(small.Init(512, kRowBytes), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+  }
+  EXPECT_EQ(m_tmp.EntriesStartingWith("PNG$").size(), 0u);
+}
+
+TEST_F(RowStoreTest, AllocationFailureAtAnySlotFailsInit) {
+  for (long nth : {1L, 2L, 300L, 512L}) {
+    SCOPED_TRACE(nth);
+    {
+      CRowStore store;
+      FioFailNthAllocation(nth);
+      EXPECT_EQ(store.Init(600, kRowBytes), 0);
+      FioFailNthAllocation(0);
+    }
+    EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+  }
+  EXPECT_EQ(CException::LiveObjects(), 0);
+}
+
+TEST_F(RowStoreTest, RowOutsideTheImageRaisesAFileException) {
+  CRowStore store;
+  ASSERT_EQ(store.Init(513, kRowBytes), 1);
+  for (int32_t row = 0; row < 512; ++row) WriteRow(store, row, 0);
+  for (int32_t row : {513, -1}) {
+    CTryFrame frame;
+    bool fileFailure = false;
+    try {
+      store.GetRow(row, false);
+    } catch (CException* exception) {
+      fileFailure = dynamic_cast<CFileException*>(exception) != nullptr;
+      frame.Catch(exception);
+    }
+    EXPECT_TRUE(fileFailure) << row;
+  }
+  // The store stays usable.
+  EXPECT_EQ(ReadRow(store, 0), Pattern(0, 0));
+}
+
+}  // namespace
