@@ -9,5 +9,9 @@ extern "C" {
 void FioFailNthAllocation(long nth);
 // Allocations attempted since the process started; a test takes the difference.
 long FioAllocationCount(void);
+// Makes the next GetTempFileNameA that creates a file try number first (then
+// count up past names that exist), so a test can put files in its way; 0
+// returns to a random first number.
+void FioSetNextTempFileNumber(unsigned number);
 }
 #endif

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/fault_injection.h"
+#include "platform/win32.h"
+#include "scoped_environment.h"
+
+namespace {
+
+using fiowin_test::ReadAll;
+using fiowin_test::ScopedEnv;
+using fiowin_test::ScopedTempDir;
+using fiowin_test::WriteAll;
+
+constexpr DWORD kSentinelError = 0xDEADBEEF;
+
+struct TempPathCase {
+  const char* tmp;
+  const char* tmpdir;
+  const char* expected;
+};
+
+TEST(GetTempPath, TakesTmpThenTmpdirThenTheSystemDirectory) {
+  const TempPathCase cases[] = {
+      {"/work/t", "/other", "/work/t/"},  {"/work/t/", nullptr, "/work/t/"},
+      {nullptr, "/var/tmp", "/var/tmp/"}, {"", "/var/tmp", "/var/tmp/"},
+      {nullptr, nullptr, "/tmp/"},        {"", "", "/tmp/"},
+  };
+  for (const TempPathCase& c : cases) {
+    ScopedEnv tmp("TMP", c.tmp);
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetTempPathA(sizeof buffer, buffer), std::strlen(c.expected));
+    EXPECT_STREQ(buffer, c.expected);
+  }
+}
+
+TEST(GetTempPath, BufferSizes) {
+  ScopedEnv tmp("TMP", "/work/tmp");
+  const DWORD length = 10;  // "/work/tmp/"
+  struct SizeCase {
+    DWORD size;
+    DWORD result;
+    const char* contents;  // nullptr: untouched
+  };
+  const SizeCase cases[] = {
+      {length + 2, length, "/work/tmp/"},
+      {length + 1, length, "/work/tmp/"},
+      {length, length + 1, nullptr},
+      {1, length + 1, nullptr},
+  };
+  for (const SizeCase& c : cases) {
+    char buffer[32];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(GetTempPathA(c.size, buffer), c.result) << c.size;
+    if (c.contents != nullptr) {
+      EXPECT_STREQ(buffer, c.contents);
+    } else {
+      EXPECT_EQ(buffer[0], '#');
+    }
+  }
+  EXPECT_EQ(GetTempPathA(0, nullptr), length + 1);
+}
+
+// The number the name ends with, when the rest is head.
+bool EndsInNumber(const std::string& name, const std::string& head, UINT number) {
+  return name.compare(0, head.size(), head) == 0 &&
+         name.substr(head.size()) == std::to_string(number);
+}
+
+TEST(GetTempFileName, CreatesAnEmptyPrivateFileNamedPrefixAndNumber) {
+  ScopedTempDir dir;
+  std::set<std::string> names;
+  for (std::string directory : {dir.path(), dir.path() + "/"}) {
+    char name[MAX_PATH];
+    UINT number = GetTempFileNameA(directory.c_str(), "PNG$", 0, name);
+    ASSERT_NE(number, 0u);
+    EXPECT_TRUE(EndsInNumber(name, dir / "PNG$", number)) << name;
+    struct stat status;
+    ASSERT_EQ(lstat(name, &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_size, 0);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 2u);
+}
+
+TEST(GetTempFileName, NeverReplacesOrFollowsWhatIsInTheWay) {
+  ScopedTempDir dir;
+  WriteAll(dir / "PNG$500", "someone's file");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "PNG$501").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "PNG$500").c_str(), (dir / "PNG$502").c_str()), 0);
+  FioSetNextTempFileNumber(500);
+  char name[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 0, name), 503u);
+  EXPECT_EQ(std::string(name), dir / "PNG$503");
+  EXPECT_EQ(ReadAll(dir / "PNG$500"), "someone's file");
+  EXPECT_FALSE(std::filesystem::exists(dir / "victim"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "PNG$501"));
+}
+
+TEST(GetTempFileName, NumberWrapsPastZero) {
+  ScopedTempDir dir;
+  WriteAll(dir / ("PNG$" + std::to_string(UINT32_MAX)), "");
+  FioSetNextTempFileNumber(UINT32_MAX);
+  char name[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 0, name), 1u);
+}
+
+TEST(GetTempFileName, WithANumberOnlyFormsTheName) {
+  ScopedTempDir dir;
+  char name[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 1234, name), 1234u);
+  EXPECT_EQ(std::string(name), dir / "PNG$1234");
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), nullptr, 7, name), 7u);
+  EXPECT_EQ(std::string(name), dir / "7");
+}
+
+TEST(GetTempFileName, FailsWhereNoFileCanBeMade) {
+  ScopedTempDir dir;
+  WriteAll(dir / "file", "");
+  struct Failure {
+    std::string directory;
+    DWORD error;
+  };
+  const Failure cases[] = {
+      {dir / "missing", ERROR_PATH_NOT_FOUND},
+      {dir / "file", ERROR_PATH_NOT_FOUND},
+      {dir.path() + "/" + std::string(MAX_PATH, 'd'), ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const Failure& c : cases) {
+    char name[MAX_PATH] = "untouched";
+    SetLastError(kSentinelError);
+    EXPECT_EQ(GetTempFileNameA(c.directory.c_str(), "PNG$", 0, name), 0u) << c.directory;
+    EXPECT_EQ(GetLastError(), c.error) << c.directory;
+  }
+  char name[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA(nullptr, "PNG$", 0, name), 0u);
+  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 0, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(GetTempFileName, FailsInADirectoryWithoutWritePermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  ScopedTempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  char name[MAX_PATH];
+  SetLastError(kSentinelError);
+  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 0, name), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+}  // namespace
