@@ -28,6 +28,8 @@ DWORD CopyStringList(const std::vector<std::string>& names, LPSTR buffer, DWORD 
   if (list.size() < size) {
     std::memcpy(buffer, list.data(), list.size());
     buffer[list.size()] = '\0';
+    // An empty list still ends in two terminators when there is room.
+    if (list.empty() && size > 1) buffer[1] = '\0';
     return static_cast<DWORD>(list.size());
   }
   if (size < 2) {
