@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "codec/chunk_sequence.h"
 #include "platform/win32.h"
 
 struct PngHeader {
@@ -56,9 +57,18 @@ class CPngReadContext {
   void ReadDisplayRow(BYTE* display);
 
  private:
+  // libpng's callbacks reach the context through its error pointer.
+  static void ReadFollowingChunks(png_structp png, png_bytep buffer, png_size_t count);
+  static png_voidp AllocateNotingFailure(png_structp png, png_alloc_size_t size);
+  template <class Call>
+  void Run(Call&& call);
+
   png_structp m_png = nullptr;
   png_infop m_info = nullptr;
   SIZE_T m_rowBytes = 0;
+  CChunkSequence m_sequence;
+  bool m_packing = false;
+  bool m_allocationFailed = false;
 };
 
 class CPngWriteContext {

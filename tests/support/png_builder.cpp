@@ -23,7 +23,9 @@ uint32_t PassExtent(uint32_t size, uint32_t start, uint32_t step) {
   return size > start ? (size - start + step - 1) / step : 0;
 }
 
-void Append(PngBytes& to, const PngBytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+void Append(PngBytes& to, const PngBytes& bytes) {
+  to.insert(to.end(), bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
@@ -44,9 +46,10 @@ PngBytes JoinBytes(std::initializer_list<PngBytes> parts) {
   return joined;
 }
 
-PngBytes IhdrData(uint32_t width, uint32_t height, int bitDepth, int colorType,
-                  int interlaceMethod, int compressionMethod, int filterMethod) {
-  return JoinBytes({BigEndian32(width), BigEndian32(height),
+PngBytes IhdrData(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlaceMethod,
+                  int compressionMethod, int filterMethod) {
+  return JoinBytes({BigEndian32(width),
+                    BigEndian32(height),
                     {static_cast<uint8_t>(bitDepth), static_cast<uint8_t>(colorType),
                      static_cast<uint8_t>(compressionMethod), static_cast<uint8_t>(filterMethod),
                      static_cast<uint8_t>(interlaceMethod)}});
@@ -58,23 +61,29 @@ PngBytes TextChunkData(std::string_view keyword, std::string_view text) {
 
 int PngChannels(int colorType) {
   switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 0;
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 0;
   }
 }
 
-PngBytes RawImageData(uint32_t width, uint32_t height, int bitDepth, int colorType,
-                      bool interlaced,
-                      const std::function<uint8_t(int pass, uint32_t row, size_t index)>& pixelByte) {
+PngBytes RawImageData(
+    uint32_t width, uint32_t height, int bitDepth, int colorType, bool interlaced,
+    const std::function<uint8_t(int pass, uint32_t row, size_t index)>& pixelByte) {
   const uint64_t bitsPerPixel = static_cast<uint64_t>(bitDepth) * PngChannels(colorType);
   PngBytes data;
   int pass = 0;
   for (const InterlacePass& p : interlaced ? std::span<const InterlacePass>(kAdam7)
-                                                   : std::span<const InterlacePass>(kWholeImage)) {
+                                           : std::span<const InterlacePass>(kWholeImage)) {
     const uint32_t passWidth = PassExtent(width, p.x0, p.dx);
     const uint32_t passHeight = PassExtent(height, p.y0, p.dy);
     const size_t rowBytes = static_cast<size_t>((passWidth * bitsPerPixel + 7) / 8);

@@ -32,9 +32,9 @@ int PngChannels(int colorType);
 // The uncompressed image data of an image: for every row of every pass (one
 // pass, or the seven of an interlaced image) a filter byte 0 and the row's
 // bytes, byte i of a row's pixel bytes being pixelByte(pass, row, i).
-PngBytes RawImageData(uint32_t width, uint32_t height, int bitDepth, int colorType,
-                      bool interlaced,
-                      const std::function<uint8_t(int pass, uint32_t row, size_t index)>& pixelByte);
+PngBytes RawImageData(
+    uint32_t width, uint32_t height, int bitDepth, int colorType, bool interlaced,
+    const std::function<uint8_t(int pass, uint32_t row, size_t index)>& pixelByte);
 // The same with every pixel byte zero.
 PngBytes ZeroImageData(uint32_t width, uint32_t height, int bitDepth, int colorType,
                        bool interlaced = false);
