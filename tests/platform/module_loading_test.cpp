@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "module_test_module.h"
@@ -51,6 +53,23 @@ TEST(ModuleLoading, AttachAndDetachThroughDllMain) {
   EXPECT_EQ(detach.calls, 1);
   EXPECT_EQ(detach.instance, module);
   EXPECT_TRUE(detach.staticsAlive);
+}
+
+void ReportDetach(HINSTANCE, bool staticsAlive, void*) {
+  const char* text = staticsAlive ? "detached with statics alive\n" : "detached too late\n";
+  ssize_t ignored = write(2, text, std::strlen(text));
+  (void)ignored;
+}
+
+TEST(ModuleLoadingDeathTest, ProcessExitDetachesAModuleStillLoaded) {
+  EXPECT_EXIT(
+      {
+        HMODULE module = LoadLibraryA(TEST_MODULE_PATH);
+        if (module == nullptr) std::_Exit(3);
+        Find<ModuleTestOnDetachProc>(module, "ModuleTestOnDetach")(ReportDetach, nullptr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^detached with statics alive\n$");
 }
 
 TEST(ModuleLoading, LoadingTwiceCountsUntilTheLastFree) {

@@ -4,9 +4,11 @@
 //
 // Compiled into each module, never into libfiowin, and linked as the module's
 // last object: the constructors in .init_array run in link order, so the
-// module's own static objects exist before DllMain sees the attach, and the
-// destructors in .fini_array run in reverse, so DllMain sees the detach while
-// they still exist.
+// module's own static objects exist before DllMain sees the attach. The detach
+// is registered with atexit after them, so it runs before their destructors,
+// both when the module is freed and when the process exits with it loaded.
+#include <cstdlib>
+
 #include "platform/posix/module_registry.h"
 
 // Defined by the module's generated resource source and by its framework.
@@ -20,16 +22,19 @@ namespace {
 
 HINSTANCE moduleInstance = nullptr;
 
-__attribute__((constructor)) void AttachModule() {
-  moduleInstance = FioRegisterModule(&moduleInstance, FioModuleResources, FioModuleResourcesSize);
-  if (moduleInstance != nullptr) DllMain(moduleInstance, DLL_PROCESS_ATTACH, nullptr);
-}
-
-__attribute__((destructor)) void DetachModule() {
-  if (moduleInstance == nullptr) return;
+void DetachModule() {
   DllMain(moduleInstance, DLL_PROCESS_DETACH, nullptr);
   FioUnregisterModule(moduleInstance);
   moduleInstance = nullptr;
+}
+
+__attribute__((constructor)) void AttachModule() {
+  moduleInstance = FioRegisterModule(&moduleInstance, FioModuleResources, FioModuleResourcesSize);
+  if (moduleInstance == nullptr) return;
+  DllMain(moduleInstance, DLL_PROCESS_ATTACH, nullptr);
+  // In a shared object atexit belongs to the object: its handlers run when
+  // the object is unloaded, newest first.
+  std::atexit(DetachModule);
 }
 
 }  // namespace
