@@ -1,0 +1,17 @@
+// fiohost convert: a PNG read through the module and written through it again,
+// with the record that inspection produced.
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/png_input.h"
+#include "host/png_output.h"
+
+void RunConvert(const CommandInput& input) {
+  CommandArgs args = ParseCommandArgs("convert", input.args, {}, 2, 2);
+  const std::string& inPath = args.positionals[0];
+  const std::string& outPath = args.positionals[1];
+  RefuseSameFile(inPath, outPath);
+  CFioModule module(input.modulePath);
+  CInspectedFile file = InspectFile(module, inPath);
+  HostRows rows = ReadImageRows(module, file);
+  WritePng(module, outPath, file.record.Get(), rows);
+}

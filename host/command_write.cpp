@@ -1,0 +1,100 @@
+// fiohost write: a PAM or PNM image written as a PNG by the module.
+#include <string>
+
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/file_bytes.h"
+#include "host/host_failure.h"
+#include "host/image_conversion.h"
+#include "host/png_output.h"
+#include "records/host_data_type.h"
+#include "records/host_records.h"
+#include "records/host_types.h"
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--type", true}, {"--no-alpha", false}, {"--transparent", true}, {"--dpi", true}};
+constexpr int32_t kDefaultDpi = 72;
+constexpr int32_t kResolutionScale = 10000;  // records hold pixels per inch times 10000
+
+struct WriteRequest {
+  const WriteType* type = nullptr;  // nullptr: the input's kind decides
+  bool dropAlpha = false;
+  std::optional<RgbTriple> transparent;
+  Resolution dpi{kDefaultDpi, kDefaultDpi};
+};
+
+const WriteType* ParseWriteType(const std::string& name) {
+  const WriteType* type = FindWriteType(name);
+  if (type != nullptr) return type;
+  std::string names;
+  for (const WriteType& t : WriteTypes())
+    names += (names.empty() ? "" : ", ") + std::string(t.name);
+  ThrowUsage("--type: '" + name + "' is not one of " + names);
+}
+
+WriteRequest ParseWriteRequest(const CommandArgs& args) {
+  WriteRequest request;
+  if (const std::string* type = args.Value("--type")) request.type = ParseWriteType(*type);
+  request.dropAlpha = args.Has("--no-alpha");
+  if (const std::string* color = args.Value("--transparent")) {
+    request.transparent = ParseRgbHex("--transparent", *color);
+  }
+  if (const std::string* dpi = args.Value("--dpi")) request.dpi = ParseDpi("--dpi", *dpi);
+  return request;
+}
+
+// The record a host passes to tfDLLFileWrite for the image.
+COwnedGlobal BuildWriteRecord(const HostRows& rows, HPALETTE palette, const WriteRequest& request) {
+  COwnedGlobal block(GlobalAlloc(GHND, FileData::kSize));
+  CLockedBlock locked(block.Get());
+  if (!locked.IsLocked()) throw std::bad_alloc();
+  CRecordView record = locked.View();
+  record.Set<FileData::Width>(rows.width);
+  record.Set<FileData::Height>(rows.height);
+  record.Set<FileData::DataType>(rows.dataType);
+  record.Set<FileData::BitsPerPixel>(BitsPerPixel(rows.dataType));
+  record.Set<FileData::XResolution>(request.dpi.x * kResolutionScale);
+  record.Set<FileData::YResolution>(request.dpi.y * kResolutionScale);
+  record.Set<FileData::Palette>(ValueFromPalette(palette));
+  record.Set<FileData::HasAlpha>(rows.hasAlpha ? 1 : 0);
+  record.Set<FileData::ExtensionSize>(FileData::kExtensionSize);
+  if (request.transparent) {
+    record.Set<FileData::TransparentColorValid>(1);
+    record.Set<FileData::TransparentRed>(request.transparent->red);
+    record.Set<FileData::TransparentGreen>(request.transparent->green);
+    record.Set<FileData::TransparentBlue>(request.transparent->blue);
+  }
+  return block;
+}
+
+}  // namespace
+
+void RunWrite(const CommandInput& input) {
+  CommandArgs args = ParseCommandArgs("write", input.args, kOptions, 2, 2);
+  WriteRequest request = ParseWriteRequest(args);
+  const std::string& inPath = args.positionals[0];
+  const std::string& outPath = args.positionals[1];
+  RefuseSameFile(inPath, outPath);
+
+  std::vector<uint8_t> bytes = ReadFileBytes(inPath);
+  PnmImage image = ReportInputProblems(inPath, [&] { return ParsePnm(bytes); });
+  const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
+  bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
+  if (keepAlpha && !type.carriesAlpha) {
+    ThrowUnusable(inPath, std::string(type.name) +
+                              " cannot carry the image's alpha channel; add --no-alpha to drop it");
+  }
+  EncodedImage encoded =
+      ReportInputProblems(inPath, [&] { return EncodeImage(image, type, keepAlpha); });
+  COwnedPalette palette;
+  if (!encoded.palette.empty()) {
+    palette = CreateLogicalPalette(encoded.palette);
+    if (!palette.IsValid()) ThrowUnusable(inPath, "cannot create a palette for its colours");
+  }
+  COwnedGlobal record = BuildWriteRecord(encoded.rows, palette.Get(), request);
+
+  CFioModule module(input.modulePath);
+  WritePng(module, outPath, record.Get(), encoded.rows);
+}

@@ -1,0 +1,38 @@
+#include "host/host_rows.h"
+
+#include "framework/checked_size.h"
+#include "host/host_failure.h"
+
+std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
+  if (bitsPerPixel <= 0 || width <= 0) return std::nullopt;
+  uint64_t bits = uint64_t(bitsPerPixel) * uint64_t(width);  // below 2^62
+  SIZE_T bytes = 0;
+  if (!FitsSize((bits + 7) / 8, &bytes)) return std::nullopt;
+  return bytes;
+}
+
+HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
+                          bool hasAlpha) {
+  std::optional<size_t> rowBytes = ColorRowBytes(bitsPerPixel, width);
+  if (!rowBytes || height <= 0) {
+    throw CInputProblem("an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels at " + std::to_string(bitsPerPixel) +
+                        " bits is not one the host can hold");
+  }
+  uint64_t colorBytes = 0, alphaBytes = 0;
+  SIZE_T colorSize = 0, alphaSize = 0;
+  if (!CheckedMultiply(*rowBytes, uint64_t(height), &colorBytes) ||
+      !CheckedMultiply(uint64_t(width), uint64_t(height), &alphaBytes) ||
+      !FitsSize(colorBytes, &colorSize) || !FitsSize(alphaBytes, &alphaSize)) {
+    throw CInputProblem("image too large for the host");
+  }
+  HostRows rows;
+  rows.dataType = dataType;
+  rows.width = width;
+  rows.height = height;
+  rows.colorRowBytes = *rowBytes;
+  rows.hasAlpha = hasAlpha;
+  rows.color.resize(colorSize);
+  if (hasAlpha) rows.alpha.resize(alphaSize);
+  return rows;
+}

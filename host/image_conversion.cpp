@@ -1,0 +1,202 @@
+#include "host/image_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/checked_size.h"
+#include "host/host_failure.h"
+#include "host/palette_builder.h"
+#include "records/host_data_type.h"
+
+namespace {
+
+constexpr WriteType kWriteTypes[] = {
+    {"rgb24", HDT_RGB24, true},    {"rgb16", HDT_RGB16, true},    {"gray8", HDT_GRAY8, true},
+    {"index8", HDT_INDEX8, false}, {"index4", HDT_INDEX4, false}, {"bw1", HDT_BW1, false},
+};
+
+constexpr uint8_t kBlackAndWhiteThreshold = 128;
+
+// The grey level of a pixel; throws for a colour pixel.
+uint8_t GreyLevel(const PnmImage& image, size_t pixel, const char* typeName) {
+  RgbColor c = PixelColor(image, pixel);
+  if (c.red != c.green || c.green != c.blue) {
+    throw CInputProblem("pixel (" + std::to_string(pixel % image.width) + ", " +
+                        std::to_string(pixel / image.width) + ") has colour; " + typeName +
+                        " takes grey images only (write it as rgb24, rgb16 or index8)");
+  }
+  return c.red;
+}
+
+uint16_t HiColorValue(RgbColor c) {
+  return static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
+}
+
+void EncodeColorRow(const PnmImage& image, const WriteType& type, const IndexedPixels* indexed,
+                    int32_t y, uint8_t* row) {
+  size_t first = size_t(y) * image.width;
+  for (size_t x = 0; x < image.width; ++x) {
+    size_t pixel = first + x;
+    switch (type.dataType) {
+      case HDT_RGB24: {
+        RgbColor c = PixelColor(image, pixel);
+        row[3 * x] = c.red;
+        row[3 * x + 1] = c.green;
+        row[3 * x + 2] = c.blue;
+        break;
+      }
+      case HDT_RGB16: {
+        uint16_t v = HiColorValue(PixelColor(image, pixel));
+        row[2 * x] = static_cast<uint8_t>(v);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        break;
+      }
+      case HDT_GRAY8:
+        row[x] = GreyLevel(image, pixel, type.name);
+        break;
+      case HDT_INDEX8:
+      case HDT_INDEX4:
+        row[x] = indexed->indexes[pixel];
+        break;
+      case HDT_BW1:
+        if (GreyLevel(image, pixel, type.name) >= kBlackAndWhiteThreshold) {
+          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        break;
+    }
+  }
+}
+
+size_t PaletteLimit(uint32_t dataType) { return dataType == HDT_INDEX4 ? 16 : 256; }
+
+void DecodeColorRow(const HostRows& rows, const std::vector<RgbColor>& palette, int32_t y,
+                    int channels, uint8_t* out) {
+  const uint8_t* row = rows.ColorRow(y);
+  for (int32_t x = 0; x < rows.width; ++x) {
+    uint8_t* pixel = out + size_t(x) * channels;
+    switch (rows.dataType) {
+      case HDT_BW1:
+        pixel[0] = (row[x / 8] >> (7 - x % 8)) & 1;
+        break;
+      case HDT_GRAY8:
+        pixel[0] = row[x];
+        break;
+      case HDT_RGB24:
+        std::memcpy(pixel, row + 3 * size_t(x), 3);
+        break;
+      case HDT_INDEX4:
+      case HDT_INDEX8: {
+        if (row[x] >= palette.size()) {
+          throw CInputProblem("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                              ") has palette index " + std::to_string(row[x]) + ", beyond the " +
+                              std::to_string(palette.size()) + "-entry palette");
+        }
+        const RgbColor& c = palette[row[x]];
+        pixel[0] = c.red;
+        pixel[1] = c.green;
+        pixel[2] = c.blue;
+        break;
+      }
+    }
+  }
+}
+
+ImageKind DecodedKind(const HostRows& rows) {
+  switch (rows.dataType) {
+    case HDT_BW1:
+      return ImageKind::kBlackAndWhite;
+    case HDT_GRAY8:
+      return rows.hasAlpha ? ImageKind::kGrayscaleAlpha : ImageKind::kGrayscale;
+    case HDT_RGB24:
+      return rows.hasAlpha ? ImageKind::kRgbAlpha : ImageKind::kRgb;
+    case HDT_INDEX4:
+    case HDT_INDEX8:
+      return ImageKind::kRgb;
+  }
+  throw CInputProblem("the module reads it as data type " + std::to_string(rows.dataType) +
+                      ", which the host cannot show");
+}
+
+}  // namespace
+
+std::span<const WriteType> WriteTypes() { return kWriteTypes; }
+
+const WriteType* FindWriteType(const std::string& name) {
+  auto it = std::find_if(std::begin(kWriteTypes), std::end(kWriteTypes),
+                         [&](const WriteType& t) { return name == t.name; });
+  return it == std::end(kWriteTypes) ? nullptr : it;
+}
+
+const WriteType& DefaultWriteType(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kBlackAndWhite:
+      return *FindWriteType("bw1");
+    case ImageKind::kGrayscale:
+    case ImageKind::kGrayscaleAlpha:
+      return *FindWriteType("gray8");
+    case ImageKind::kRgb:
+    case ImageKind::kRgbAlpha:
+      break;
+  }
+  return *FindWriteType("rgb24");
+}
+
+EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keepAlpha) {
+  bool withAlpha = keepAlpha && HasAlphaChannel(image.kind);
+  EncodedImage encoded;
+  encoded.rows = AllocateHostRows(type.dataType, BitsPerPixel(type.dataType),
+                                  static_cast<int32_t>(image.width),
+                                  static_cast<int32_t>(image.height), withAlpha);
+  std::optional<IndexedPixels> indexed;
+  if (type.dataType == HDT_INDEX8 || type.dataType == HDT_INDEX4) {
+    indexed = BuildPalette(image, PaletteLimit(type.dataType));
+    if (!indexed) {
+      throw CInputProblem("the image has more than " + std::to_string(PaletteLimit(type.dataType)) +
+                          " colours, too many for " + type.name);
+    }
+    encoded.palette = indexed->palette;
+  }
+  HostRows& rows = encoded.rows;
+  int alphaIndex = ChannelCount(image.kind) - 1;
+  for (int32_t y = 0; y < rows.height; ++y) {
+    EncodeColorRow(image, type, indexed ? &*indexed : nullptr, y, rows.ColorRow(y));
+    if (!withAlpha) continue;
+    uint8_t* alpha = rows.AlphaRow(y);
+    for (int32_t x = 0; x < rows.width; ++x) {
+      alpha[x] = image.Pixel(size_t(y) * image.width + x)[alphaIndex];
+    }
+  }
+  return encoded;
+}
+
+PnmImage DecodeHostRows(const HostRows& rows, const std::vector<RgbColor>& palette) {
+  PnmImage image;
+  image.kind = DecodedKind(rows);
+  if (ColorRowBytes(BitsPerPixel(rows.dataType), rows.width) != rows.colorRowBytes) {
+    throw CInputProblem("its rows do not have the size of data type " +
+                        std::to_string(rows.dataType));
+  }
+  image.width = static_cast<uint32_t>(rows.width);
+  image.height = static_cast<uint32_t>(rows.height);
+  int channels = ChannelCount(image.kind);
+  bool withAlpha = HasAlphaChannel(image.kind);
+  int colorChannels = withAlpha ? channels - 1 : channels;
+  uint64_t sampleCount = 0;
+  SIZE_T size = 0;
+  if (!CheckedMultiply(image.PixelCount(), uint64_t(channels), &sampleCount) ||
+      !FitsSize(sampleCount, &size)) {
+    throw CInputProblem("image too large for the host");
+  }
+  image.samples.resize(size);
+  std::vector<uint8_t> colors(size_t(rows.width) * colorChannels);
+  for (int32_t y = 0; y < rows.height; ++y) {
+    DecodeColorRow(rows, palette, y, colorChannels, colors.data());
+    uint8_t* out = image.samples.data() + size_t(y) * rows.width * channels;
+    for (int32_t x = 0; x < rows.width; ++x) {
+      std::memcpy(out + size_t(x) * channels, colors.data() + size_t(x) * colorChannels,
+                  colorChannels);
+      if (withAlpha) out[size_t(x) * channels + colorChannels] = rows.AlphaRow(y)[x];
+    }
+  }
+  return image;
+}

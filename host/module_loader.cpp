@@ -1,0 +1,82 @@
+#include "host/module_loader.h"
+
+#include <filesystem>
+
+#include "host/host_failure.h"
+
+const char* const kExportNames[kExportCount] = {
+    "tfDLLGetFileFmtNum",     "tfDLLGetFormatInfo",   "tfDLLGetFileData",
+    "tfDLLShowDlgFormatInfo", "tfDLLShowDlgFileData", "tfDLLShowDlgOpenOption",
+    "tfDLLShowDlgSaveOption", "tfDLLFileRead",        "tfDLLFileWrite",
+    "tfDLLFileReadVector",    "tfDLLFileWriteVector", "tfDLLGetOffsetTable",
+    "tfDLLGetPreviewImage",   FIO_ESCAPE_EXPORT_NAME,
+};
+
+namespace {
+
+constexpr const char* kModuleFileName = "PNG32.fio";
+
+// A bare file name would send the loader through its search path; the user
+// means the file in the current directory.
+std::string LoadablePath(const std::string& path) {
+  std::filesystem::path p(path);
+  return p.has_parent_path() ? path : (std::filesystem::path(".") / p).string();
+}
+
+}  // namespace
+
+CFioModule::CFioModule(const std::string& path) : m_path(path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) ThrowUnusable(path, "no such module file");
+  m_module = COwnedModule(LoadLibraryA(LoadablePath(path).c_str()));
+  if (!m_module.IsValid()) {
+    ThrowUnusable(path, "cannot load the module (error " + std::to_string(GetLastError()) + ")");
+  }
+  for (int slot = 0; slot < kExportCount; ++slot) {
+    m_exports[slot] = GetProcAddress(m_module.Get(), kExportNames[slot]);
+    if (m_exports[slot] == nullptr) {
+      ThrowUnusable(path,
+                    std::string("not a format module: it has no export ") + kExportNames[slot]);
+    }
+  }
+}
+
+// Goes through void(*)(), the one function pointer type that converts to any
+// other without a warning.
+template <class Function>
+Function CFioModule::Export(ExportSlot slot) const {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(m_exports[slot]));
+}
+
+int32_t CFioModule::GetFileFmtNum() const {
+  return Export<decltype(&tfDLLGetFileFmtNum)>(kGetFileFmtNum)();
+}
+
+HGLOBAL CFioModule::GetFormatInfo() const {
+  return GlobalFromValue(Export<decltype(&tfDLLGetFormatInfo)>(kGetFormatInfo)());
+}
+
+HGLOBAL CFioModule::GetFileData(HFILE file) const {
+  return GlobalFromValue(Export<decltype(&tfDLLGetFileData)>(kGetFileData)(file, 0, 0, 0));
+}
+
+int32_t CFioModule::FileRead(HFILE file, HGLOBAL record, HostTransferContext* context,
+                             ReadRowCallback readRowProc) const {
+  return Export<decltype(&tfDLLFileRead)>(kFileRead)(file, 0, ValueFromGlobal(record), context,
+                                                     readRowProc, 0);
+}
+
+int32_t CFioModule::FileWrite(HFILE file, HGLOBAL record, HostTransferContext* context,
+                              WriteRowCallback writeRowProc) const {
+  return Export<decltype(&tfDLLFileWrite)>(kFileWrite)(file, ValueFromGlobal(record), context,
+                                                       writeRowProc);
+}
+
+std::string DefaultModulePath() {
+  char self[4096];
+  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length >= sizeof self) {
+    ThrowUnusable("fiohost", "cannot find its own path; name the module with --module");
+  }
+  return (std::filesystem::path(self).parent_path() / kModuleFileName).string();
+}

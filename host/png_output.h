@@ -1,0 +1,16 @@
+// A PNG file written by the module's tfDLLFileWrite from rows the host holds.
+#pragma once
+
+#include <string>
+
+#include "host/host_rows.h"
+#include "host/module_loader.h"
+
+// Creates path and has the module write the image described by record into it.
+// When the module refuses, the partial file is removed, so that a failed write
+// leaves no file that looks like a PNG; throws with status 1.
+void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
+              const HostRows& rows);
+
+// Throws when output names the same file as input: the input would be lost.
+void RefuseSameFile(const std::string& input, const std::string& output);

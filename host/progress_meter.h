@@ -1,0 +1,27 @@
+// Progress of long work on standard error, shown only when that is a terminal
+// and redrawn at most four times a second.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class CProgressMeter {
+ public:
+  // Shows nothing when standard error is not a terminal, or when quiet.
+  CProgressMeter(std::string label, int64_t total, bool quiet = false);
+  ~CProgressMeter();
+  CProgressMeter(const CProgressMeter&) = delete;
+  CProgressMeter& operator=(const CProgressMeter&) = delete;
+
+  void Update(int64_t done);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  std::string m_label;
+  int64_t m_total;
+  bool m_enabled;
+  bool m_shown = false;
+  Clock::time_point m_nextDraw;
+};
