@@ -78,6 +78,10 @@ bool ReadChunks(const std::vector<uint8_t>& file, Header* header, std::vector<ui
   size_t pos = 8;
   bool haveHeader = false;
   while (true) {
+    // The image is complete with its last IDAT; whatever follows is not needed.
+    if (!idat->empty() && (file.size() - pos < 8 || std::memcmp(&file[pos + 4], "IDAT", 4) != 0)) {
+      break;
+    }
     if (file.size() - pos < 12) {
       *error = "file ends inside a chunk";
       return false;

@@ -1,0 +1,155 @@
+#include "read/image_reader.h"
+
+#include <cstring>
+
+#include "codec/png_codec.h"
+#include "framework/exceptions.h"
+#include "framework/heap_buffer.h"
+#include "read/classify_png_image.h"
+#include "read/row_conversions.h"
+#include "read/row_store.h"
+#include "records/host_records.h"
+
+namespace {
+
+// Hands rows to the host: fills the work row, converts it for the channel and
+// calls the host's callback. The host's last result goes to *lastResult, which
+// outlives the delivery so that a failure can still report it.
+class CRowDelivery {
+ public:
+  CRowDelivery(HostTransferContext* context, ReadRowCallback readRowProc, const CRecordView& record,
+               const PngHeader& header, uint32_t readFlags, SIZE_T rowBytes, int32_t* lastResult)
+      : m_context(context),
+        m_readRowProc(readRowProc),
+        m_record(record),
+        m_width(header.width),
+        m_readFlags(readFlags),
+        m_samplesPerPixel(header.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 2),
+        m_rowBytes(rowBytes),
+        m_workRow(rowBytes),
+        m_lastResult(*lastResult) {}
+
+  // The colour delivery and, when the image has alpha, the alpha delivery of
+  // row top; fillWorkRow copies the decoded row into its argument for each.
+  // The host's result when it stopped the transfer, else 1.
+  template <class FillWorkRow>
+  int32_t DeliverRow(int32_t top, int32_t rowFlags, FillWorkRow&& fillWorkRow) {
+    if (WantsColorRows(m_context)) {
+      fillWorkRow(m_workRow.Data());
+      ConvertForColor(m_workRow.Data());
+      if (Call(top, rowFlags, ROWCH_COLOR) < 1) return m_lastResult;
+    }
+    if ((m_readFlags & RF_ALPHA) != 0 && WantsAlphaRows(m_context)) {
+      fillWorkRow(m_workRow.Data());
+      ExtractAlphaSamples(m_workRow.Data(), m_width, m_samplesPerPixel);
+      if (Call(top, rowFlags, ROWCH_ALPHA) < 1) return m_lastResult;
+    }
+    return 1;
+  }
+
+  SIZE_T RowBytes() const { return m_rowBytes; }
+
+ private:
+  void ConvertForColor(BYTE* row) const {
+    if ((m_readFlags & RF_ALPHA) != 0) StripAlphaSamples(row, m_width, m_samplesPerPixel);
+    if ((m_readFlags & RF_GREY_SHIFT6) != 0) {
+      ShiftGreySamples(row, m_width, 6);
+    } else if ((m_readFlags & RF_GREY_SHIFT4) != 0) {
+      ShiftGreySamples(row, m_width, 4);
+    }
+  }
+
+  int32_t Call(int32_t top, int32_t rowFlags, uint32_t channel) {
+    BYTE* rowList[1] = {m_workRow.Data()};
+    m_lastResult = m_readRowProc(m_context, 0, top, m_record.Get<FileData::Width>(), 1, rowList,
+                                 rowFlags, -1, channel);
+    return m_lastResult;
+  }
+
+  HostTransferContext* m_context;
+  ReadRowCallback m_readRowProc;
+  CRecordView m_record;
+  uint32_t m_width;
+  uint32_t m_readFlags;
+  int m_samplesPerPixel;
+  SIZE_T m_rowBytes;
+  CHeapBuffer m_workRow;
+  int32_t& m_lastResult;
+};
+
+int32_t RowFlags(int pass, int passCount, uint32_t row, uint32_t height) {
+  int32_t flags = ROWF_ROW;
+  if (pass == 0 && row == 0) flags |= ROWF_FIRST;
+  if (pass == passCount - 1 && row == height - 1) flags |= ROWF_LAST;
+  return flags;
+}
+
+int32_t ReadRows(CPngReadContext& codec, const PngHeader& header, CRowDelivery& delivery) {
+  CHeapBuffer decodeRow(delivery.RowBytes());
+  for (uint32_t y = 0; y < header.height; ++y) {
+    codec.ReadRow(decodeRow.Data());
+    int32_t result = delivery.DeliverRow(
+        static_cast<int32_t>(y), RowFlags(0, 1, y, header.height),
+        [&](BYTE* workRow) { std::memcpy(workRow, decodeRow.Data(), delivery.RowBytes()); });
+    if (result < 1) return result;
+  }
+  return 1;
+}
+
+// Every pass delivers every row as the passes so far show it; the rows survive
+// from pass to pass in the store.
+int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int passCount,
+                           CRowDelivery& delivery) {
+  CRowStore store;
+  if (delivery.RowBytes() > INT32_MAX ||
+      store.Init(static_cast<int32_t>(header.height), static_cast<int32_t>(delivery.RowBytes())) ==
+          0) {
+    return 0;
+  }
+  for (int pass = 0; pass < passCount; ++pass) {
+    for (uint32_t y = 0; y < header.height; ++y) {
+      const int32_t row = static_cast<int32_t>(y);
+      codec.ReadDisplayRow(store.GetRow(row, pass == 0));
+      store.ReleaseRow(row, true);
+      int32_t result =
+          delivery.DeliverRow(row, RowFlags(pass, passCount, y, header.height), [&](BYTE* workRow) {
+            std::memcpy(workRow, store.GetRow(row, false), delivery.RowBytes());
+            store.ReleaseRow(row, false);
+          });
+      if (result < 1) return result;
+    }
+  }
+  return 1;
+}
+
+int32_t ReadImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
+                  ReadRowCallback readRowProc, int32_t* lastResult) {
+  CPngReadContext codec(hFile);
+  codec.ReadInfo();
+  const PngHeader header = codec.Header();
+  uint32_t readFlags = 0;
+  ClassifyPngImage(header.colorType, header.bitDepth, &readFlags);
+  if ((readFlags & RF_PACK) != 0) codec.RequestPacking();
+  if ((readFlags & RF_STRIP16) != 0) codec.RequestStrip16();
+  CLockedBlock record(fileData);
+  if (!record.IsLocked()) return 0;
+  const int passCount = codec.RequestInterlaceHandling();
+  codec.StartRows();
+  CRowDelivery rows(context, readRowProc, record.View(), header, readFlags, codec.RowBytes(),
+                    lastResult);
+  return passCount > 1 ? ReadInterlacedRows(codec, header, passCount, rows)
+                       : ReadRows(codec, header, rows);
+}
+
+}  // namespace
+
+int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
+                    ReadRowCallback readRowProc) {
+  if (context == nullptr || readRowProc == nullptr || GlobalSize(fileData) < FileData::kSize) {
+    return 0;
+  }
+  // After a failure: the last callback's result, or 0 when no row was delivered.
+  int32_t lastResult = 0;
+  return TryCatchAll([&] { return ReadImage(hFile, fileData, context, readRowProc, &lastResult); },
+                     [&] { return lastResult; });
+}
