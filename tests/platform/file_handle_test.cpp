@@ -19,8 +19,7 @@ constexpr DWORD kSentinelError = 0xDEADBEEF;
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 
 HANDLE Create(const std::string& path, DWORD disposition, DWORD access = kReadWrite) {
-  return CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 struct DispositionCase {
@@ -138,10 +137,8 @@ struct SeekCase {
 
 TEST_F(OpenFile, SeeksWithTheHighPart) {
   const SeekCase cases[] = {
-      {0, 1, FILE_BEGIN, 0, 1},
-      {-1, 1, FILE_BEGIN, 0xFFFFFFFFu, 1},
-      {0x10, 0, FILE_BEGIN, 0x10, 0},
-      {-0x10, -1, FILE_CURRENT, 0, 0},
+      {0, 1, FILE_BEGIN, 0, 1},       {-1, 1, FILE_BEGIN, 0xFFFFFFFFu, 1},
+      {0x10, 0, FILE_BEGIN, 0x10, 0}, {-0x10, -1, FILE_CURRENT, 0, 0},
       {5, 2, FILE_END, 37, 2},
   };
   Write(std::string(32, 'x'));

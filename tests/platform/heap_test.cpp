@@ -117,7 +117,8 @@ TEST(FaultInjection, OnlyTheNthAllocationFails) {
 TEST(FaultInjection, ZeroDisables) {
   FioFailNthAllocation(1);
   FioFailNthAllocation(0);
-  for (const Allocator& allocator : kAllocators) EXPECT_TRUE(allocator.allocate()) << allocator.name;
+  for (const Allocator& allocator : kAllocators)
+    EXPECT_TRUE(allocator.allocate()) << allocator.name;
 }
 
 }  // namespace

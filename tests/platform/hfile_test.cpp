@@ -127,7 +127,8 @@ TEST(Hfile, LargeTransfersThroughAPipeArriveWhole) {
   for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7);
   std::string received(sent.size(), '\0');
   UINT got = 0;
-  std::thread reader([&] { got = _lread(fds[0], received.data(), static_cast<UINT>(received.size())); });
+  std::thread reader(
+      [&] { got = _lread(fds[0], received.data(), static_cast<UINT>(received.size())); });
   EXPECT_EQ(_lwrite(fds[1], sent.data(), static_cast<UINT>(sent.size())), sent.size());
   EXPECT_EQ(_lclose(fds[1]), 0);
   reader.join();

@@ -39,8 +39,8 @@ class ProfileRead : public testing::Test {
   std::string Get(const char* section, const char* key, const char* defaultValue) {
     char buffer[256];
     std::memset(buffer, '#', sizeof buffer);
-    DWORD length = GetPrivateProfileStringA(section, key, defaultValue, buffer, sizeof buffer,
-                                            "Tamso32.INI");
+    DWORD length =
+        GetPrivateProfileStringA(section, key, defaultValue, buffer, sizeof buffer, "Tamso32.INI");
     EXPECT_EQ(length, std::strlen(buffer));
     return buffer;
   }
@@ -118,8 +118,11 @@ struct BufferCase {
 
 TEST_F(ProfileRead, ValueBufferSizes) {
   const BufferCase cases[] = {
-      {13, 11, "hello world"}, {12, 11, "hello world"}, {11, 10, "hello worl"},
-      {2, 1, "h"},             {1, 0, ""},
+      {13, 11, "hello world"},
+      {12, 11, "hello world"},
+      {11, 10, "hello worl"},
+      {2, 1, "h"},
+      {1, 0, ""},
   };
   // The value from the file, and the same text as a default.
   const char* sources[][2] = {{"Description", "unused"}, {"Missing", "hello world"}};
@@ -160,9 +163,8 @@ TEST_F(ProfileRead, ListsKeysAndSections) {
 
     // Too small by one: the last name is cut and two terminators end the buffer.
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(
-        GetPrivateProfileStringA(c.section, nullptr, "d", buffer, fitting - 1, "Tamso32.INI"),
-        fitting - 3);
+    EXPECT_EQ(GetPrivateProfileStringA(c.section, nullptr, "d", buffer, fitting - 1, "Tamso32.INI"),
+              fitting - 3);
     std::string cut = c.list.substr(0, fitting - 3) + std::string(2, '\0');
     EXPECT_EQ(std::string(buffer, fitting - 1), cut);
     EXPECT_EQ(buffer[fitting - 1], '#');
@@ -181,9 +183,9 @@ struct IntegerCase {
 
 TEST_F(ProfileRead, IntegersTakeTheLeadingDecimalNumber) {
   const IntegerCase cases[] = {
-      {"12abc", 12},        {"abc", 0},       {"-1", static_cast<UINT>(-1)},
-      {"0x10", 0},          {"+7", 7},        {"\" 42\"", 42},
-      {"4294967297", 1},    {"300", 300},     {"- 5", 0},
+      {"12abc", 12},     {"abc", 0},   {"-1", static_cast<UINT>(-1)},
+      {"0x10", 0},       {"+7", 7},    {"\" 42\"", 42},
+      {"4294967297", 1}, {"300", 300}, {"- 5", 0},
       {"", 77},  // an empty value counts as missing
   };
   for (const IntegerCase& c : cases) {

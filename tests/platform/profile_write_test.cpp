@@ -61,8 +61,7 @@ const EditCase kEdits[] = {
      "[PNG]\r\nSpeed=1\r\n[X]\r\n"},
     {"section added at the end", "[X]\r\nC=3", "PNG", "Description", "A b",
      "[X]\r\nC=3\r\n[PNG]\r\nDescription=A b\r\n"},
-    {"empty value", "[PNG]\nDescription=old\n", "PNG", "Description", "",
-     "[PNG]\nDescription=\n"},
+    {"empty value", "[PNG]\nDescription=old\n", "PNG", "Description", "", "[PNG]\nDescription=\n"},
     {"key deleted, every copy in the section", "[PNG]\nA=1\nB=2\nb=3\n[X]\nB=4\n", "PNG", "B",
      nullptr, "[PNG]\nA=1\n[X]\nB=4\n"},
     {"section deleted, every copy", "; c\n[PNG]\nA=1\n; in png\n[X]\nB=2\n[png]\nC=3\n", "PNG",
@@ -88,8 +87,8 @@ TEST_F(ProfileWrite, EditsTheFileAsAsked) {
 }
 
 TEST_F(ProfileWrite, SettingsRoundTrip) {
-  const char* keys[][2] = {{"Interlace", "1"},   {"Description", "My picture"}, {"Speed", "0"},
-                           {"BkgndRed", "44"},   {"BkgndGreen", "0"},           {"BkgndBlue", "255"}};
+  const char* keys[][2] = {{"Interlace", "1"}, {"Description", "My picture"}, {"Speed", "0"},
+                           {"BkgndRed", "44"}, {"BkgndGreen", "0"},           {"BkgndBlue", "255"}};
   for (const auto& [key, value] : keys) {
     ASSERT_TRUE(WritePrivateProfileStringA("PNG", key, value, "Tamso32.INI"));
   }
@@ -135,8 +134,10 @@ TEST_F(ProfileWrite, RefusesWhatItCannotWriteAndLeavesTheFile) {
     const char* value;
   };
   const Refusal cases[] = {
-      {nullptr, "Description", "x"},  {"PNG", "Description", "two\nlines"},
-      {"PNG", "Desc\rription", "x"},  {"P\nG", "Description", "x"},
+      {nullptr, "Description", "x"},
+      {"PNG", "Description", "two\nlines"},
+      {"PNG", "Desc\rription", "x"},
+      {"P\nG", "Description", "x"},
   };
   for (const Refusal& c : cases) {
     SetLastError(kSentinelError);
@@ -165,8 +166,8 @@ TEST_F(ProfileWrite, ConcurrentWritersLoseNothing) {
   for (int i = 0; i < 8; ++i) {
     std::string key = "Key" + std::to_string(i);
     char buffer[4];
-    EXPECT_EQ(GetPrivateProfileStringA("PNG", key.c_str(), "", buffer, sizeof buffer, "Tamso32.INI"),
-              1u)
+    EXPECT_EQ(
+        GetPrivateProfileStringA("PNG", key.c_str(), "", buffer, sizeof buffer, "Tamso32.INI"), 1u)
         << key;
   }
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Tamso32.INI"});
@@ -177,7 +178,8 @@ TEST(ProfileWriteDirectory, CreatesTheWindowsDirectoryWhenWriting) {
   std::string windir = root / "config/fio";
   ScopedEnv env("FIO_WINDIR", windir.c_str());
   char buffer[8];
-  EXPECT_EQ(GetPrivateProfileStringA("PNG", "Speed", "0", buffer, sizeof buffer, "Tamso32.INI"), 1u);
+  EXPECT_EQ(GetPrivateProfileStringA("PNG", "Speed", "0", buffer, sizeof buffer, "Tamso32.INI"),
+            1u);
   EXPECT_FALSE(std::filesystem::exists(windir)) << "reading creates nothing";
   ASSERT_TRUE(WritePrivateProfileStringA("PNG", "Speed", "1", "Tamso32.INI"));
   EXPECT_EQ(ReadAll(windir + "/Tamso32.INI"), "[PNG]\nSpeed=1\n");

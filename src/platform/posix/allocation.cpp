@@ -46,7 +46,8 @@ void* ReallocateBytes(void* block, size_t oldBytes, size_t newBytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (newBytes > oldBytes) std::memset(static_cast<char*>(moved) + oldBytes, 0, newBytes - oldBytes);
+  if (newBytes > oldBytes)
+    std::memset(static_cast<char*>(moved) + oldBytes, 0, newBytes - oldBytes);
   return moved;
 }
 

@@ -139,8 +139,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD bytesRead, void* 
   return read ? TRUE : fiowin::Fail(fiowin::Win32ErrorFromErrno(errno));
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD bytesWritten,
-               void* overlapped) {
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD bytesWritten, void* overlapped) {
   if (bytesWritten != nullptr) *bytesWritten = 0;
   std::shared_ptr<FileObject> object = fiowin::FindFile(file);
   if (object == nullptr) return FALSE;
@@ -159,8 +158,9 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
   if (method > FILE_END) return fiowin::FailSeek(ERROR_INVALID_PARAMETER);
   int64_t move = distance;
   if (distanceHigh != nullptr) {
-    move = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                static_cast<uint32_t>(distance));
+    move =
+        static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                             static_cast<uint32_t>(distance));
   }
   int64_t target = 0;
   DWORD error = fiowin::TargetPosition(object->fd, move, method, &target);
@@ -190,7 +190,8 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL CloseHandle(HANDLE object) {
-  if (fiowin::RemoveHandle<FileObject>(object) == nullptr) return fiowin::Fail(ERROR_INVALID_HANDLE);
+  if (fiowin::RemoveHandle<FileObject>(object) == nullptr)
+    return fiowin::Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 

@@ -34,7 +34,8 @@ LONG Seek(int fd, LONG offset, int whence) {
   if (old < 0) return FailWith(Win32ErrorFromErrno(errno));
   off_t position = lseek(fd, offset, whence);
   // Seeking before the start is the only EINVAL left once the origin is known.
-  if (position < 0) return FailWith(errno == EINVAL ? ERROR_NEGATIVE_SEEK : Win32ErrorFromErrno(errno));
+  if (position < 0)
+    return FailWith(errno == EINVAL ? ERROR_NEGATIVE_SEEK : Win32ErrorFromErrno(errno));
   if (position > LONG_MAX) {
     lseek(fd, old, SEEK_SET);
     return FailWith(ERROR_INVALID_PARAMETER);

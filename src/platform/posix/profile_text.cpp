@@ -117,8 +117,7 @@ std::vector<std::string> ProfileText::KeyNames(std::string_view section) const {
   return names;
 }
 
-void ProfileText::SetValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void ProfileText::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   std::string entry = std::string(key) + "=" + std::string(value);
   size_t header = FindSection(section);
   if (header == lines_.size()) {

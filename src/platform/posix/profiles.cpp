@@ -163,8 +163,7 @@ UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
   }
 }
 
-DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                        DWORD size) {
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {
   try {
     return fiowin::GetString(nullptr, section, key, defaultValue, buffer, size, true);
   } catch (const std::bad_alloc&) {

@@ -8,7 +8,7 @@ DWORD CopyWholeString(std::string_view text, LPSTR buffer, DWORD size) {
   if (text.size() >= UINT32_MAX) return 0;
   DWORD length = static_cast<DWORD>(text.size());
   if (buffer == nullptr || size <= length) return length + 1;
-  std::memcpy(buffer, text.data(), length);
+  text.copy(buffer, length);
   buffer[length] = '\0';
   return length;
 }
@@ -16,7 +16,7 @@ DWORD CopyWholeString(std::string_view text, LPSTR buffer, DWORD size) {
 DWORD CopyTruncatedString(std::string_view text, LPSTR buffer, DWORD size) {
   if (buffer == nullptr || size == 0) return 0;
   size_t length = text.size() < size ? text.size() : size - 1;
-  std::memcpy(buffer, text.data(), length);
+  text.copy(buffer, length);
   buffer[length] = '\0';
   return static_cast<DWORD>(length);
 }

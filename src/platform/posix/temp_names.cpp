@@ -101,8 +101,8 @@ extern "C" {
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   try {
-    return fiowin::CopyWholeString(fiowin::WithTrailingSlash(fiowin::TemporaryDirectory()),
-                                   buffer, size);
+    return fiowin::CopyWholeString(fiowin::WithTrailingSlash(fiowin::TemporaryDirectory()), buffer,
+                                   size);
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
