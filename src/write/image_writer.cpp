@@ -186,6 +186,13 @@ bool FetchHostRow(HostTransferContext* context, WriteRowCallback writeRowProc, u
   return true;
 }
 
+// Whether the codec encodes any pixel of row y in this pass. Every row is still
+// requested in every pass; the others need no conversion, since the codec skips them.
+bool RowIsEncoded(uint32_t y, int pass, int passes, uint32_t width) {
+  if (passes == 1) return true;
+  return PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0;
+}
+
 // Steps 11 to 13. False when the host refused a row.
 bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, HostTransferContext* context,
                     WriteRowCallback writeRowProc) {
@@ -201,17 +208,21 @@ bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, HostTransf
 
   for (int pass = 0; pass < passes; ++pass) {
     for (uint32_t y = 0; y < layout.height; ++y) {
+      const bool encoded = RowIsEncoded(y, pass, passes, layout.width);
       if (!FetchHostRow(context, writeRowProc, y, layout.width, ROWCH_COLOR, row.Data(),
-                        sizes.hostRow)) {
+                        encoded ? sizes.hostRow : 0)) {
         return false;
       }
-      if ((image.writeFlags & WF_HICOLOR) != 0) ExpandHiColorRow(row.Data(), layout.width);
+      if (encoded && (image.writeFlags & WF_HICOLOR) != 0) {
+        ExpandHiColorRow(row.Data(), layout.width);
+      }
       if (withAlpha) {
         if (!FetchHostRow(context, writeRowProc, y, layout.width, ROWCH_ALPHA, alpha.Data(),
-                          layout.width)) {
+                          encoded ? layout.width : 0)) {
           return false;
         }
-        InterleaveAlphaSamples(row.Data(), alpha.Data(), image.colorType, layout.width);
+        if (encoded)
+          InterleaveAlphaSamples(row.Data(), alpha.Data(), image.colorType, layout.width);
       }
       png.WriteRow(row.Data());
     }

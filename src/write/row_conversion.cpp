@@ -1,6 +1,6 @@
 #include "write/row_conversion.h"
 
-#include "write/image_classification.h"
+#include <png.h>
 
 namespace {
 BYTE FiveBitsToByte(uint32_t value, int shift) {
@@ -18,10 +18,17 @@ void ExpandHiColorRow(BYTE* row, uint32_t width) {
 }
 
 void InterleaveAlphaSamples(BYTE* row, const BYTE* alpha, int colorType, uint32_t width) {
-  const SIZE_T samples = static_cast<SIZE_T>(SamplesPerPixel(colorType));
-  const SIZE_T colorSamples = samples - 1;
+  if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    for (SIZE_T i = width; i-- > 0;) {
+      row[2 * i] = row[i];
+      row[2 * i + 1] = alpha[i];
+    }
+    return;
+  }
   for (SIZE_T i = width; i-- > 0;) {
-    for (SIZE_T s = colorSamples; s-- > 0;) row[i * samples + s] = row[i * colorSamples + s];
-    row[i * samples + colorSamples] = alpha[i];
+    row[4 * i + 3] = alpha[i];
+    row[4 * i + 2] = row[3 * i + 2];
+    row[4 * i + 1] = row[3 * i + 1];
+    row[4 * i] = row[3 * i];
   }
 }

@@ -11,6 +11,6 @@
 // become width red, green, blue byte triples; row holds at least 3 × width bytes.
 void ExpandHiColorRow(BYTE* row, uint32_t width);
 
-// Appends each pixel's alpha byte to its colour samples (colour types 4 and 6);
+// Appends each pixel's alpha byte to its colour samples (colour type 4, else 6);
 // row holds at least samples × width bytes.
 void InterleaveAlphaSamples(BYTE* row, const BYTE* alpha, int colorType, uint32_t width);
