@@ -1,5 +1,5 @@
 // The table behind every handle libfiowin gives out: global memory blocks,
-// files, GDI objects and modules. A handle value is a small nonzero number that
+// files and GDI objects (a new kind of handle adds its kind here). A handle value is a small nonzero number that
 // fits in 32 bits, as handles do on Windows; each entry has a kind, so a handle
 // of one kind passed where another is expected is simply not found.
 #pragma once
@@ -15,7 +15,6 @@ enum class HandleKind : uint8_t {
   kFile,
   kPalette,
   kDeviceContext,
-  kModule,
 };
 
 // What a handle refers to. Each concrete type names its kind as kKind.
