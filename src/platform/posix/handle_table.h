@@ -1,7 +1,8 @@
-// The table behind every handle libfiowin gives out: global memory blocks,
-// files and GDI objects (a new kind of handle adds its kind here). A handle value is a small nonzero number that
-// fits in 32 bits, as handles do on Windows; each entry has a kind, so a handle
-// of one kind passed where another is expected is simply not found.
+// The table behind every handle libfiowin gives out: global memory blocks, the
+// heap, files and GDI objects (a new kind of handle adds its kind below). A
+// handle value is a small nonzero number that fits in 32 bits, as handles do on
+// Windows; each entry has a kind, so a handle of one kind passed where another
+// is expected is simply not found.
 #pragma once
 
 #include <cstdint>
