@@ -1,0 +1,217 @@
+// Reading large images through ReadPngFile, side by side with a bare libpng
+// loop that does the same work: the same transformations, the colour row with
+// alpha removed and the alpha row split off, into the same host callback.
+// After the runs it prints the time of the module relative to the bare loop.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_images.h"
+#include "read/image_reader.h"
+#include "records/host_records.h"
+
+namespace {
+
+// The host: copies every row it receives into its image, as an editor does.
+struct HostImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  size_t colorRowBytes = 0;
+  std::vector<uint8_t> color;
+  std::vector<uint8_t> alpha;
+};
+
+struct HostContext {
+  uint8_t hostFields[20] = {};
+  uint32_t channelMask = ROWCH_COLOR | ROWCH_ALPHA;
+  HostImage* image = nullptr;
+};
+
+int32_t FIOCALL CopyRow(HostTransferContext* context, int32_t, int32_t top, int32_t pixelCount,
+                        int32_t, BYTE** rows, int32_t, int32_t, uint32_t channel) {
+  HostImage& image = *reinterpret_cast<HostContext*>(context)->image;
+  if (channel == ROWCH_ALPHA) {
+    std::memcpy(&image.alpha[size_t(top) * image.width], rows[0], size_t(pixelCount));
+  } else {
+    std::memcpy(&image.color[size_t(top) * image.colorRowBytes], rows[0], image.colorRowBytes);
+  }
+  return 1;
+}
+
+struct NamedImage {
+  const char* name;
+  BenchImage image;
+};
+constexpr NamedImage kImages[] = {
+    {"rgba", {4000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, false, 6}},
+    {"rgb", {4000, 3000, PNG_COLOR_TYPE_RGB, false, 6}},
+    {"rgba_interlaced", {4000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, true, 6}},
+    {"rgb_interlaced", {4000, 3000, PNG_COLOR_TYPE_RGB, true, 6}},
+};
+
+HostImage MakeHostImage(const BenchImage& image) {
+  HostImage host;
+  host.width = image.width;
+  host.height = image.height;
+  host.colorRowBytes = size_t{image.width} * 3;
+  host.color.resize(host.colorRowBytes * image.height);
+  if (image.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+    host.alpha.resize(size_t{image.width} * image.height);
+  return host;
+}
+
+bool ReadWithModule(const std::string& path, const BenchImage& image, HostImage& host) {
+  HostContext context;
+  context.image = &host;
+  HGLOBAL record = GlobalAlloc(GHND, FileData::kSize);
+  {
+    CLockedBlock locked(record);
+    CRecordView view = locked.View();
+    view.Set<FileData::Width>(static_cast<int32_t>(image.width));
+  }
+  HFILE file = _lopen(path.c_str(), OF_READ);
+  int32_t result =
+      ReadPngFile(file, record, reinterpret_cast<HostTransferContext*>(&context), CopyRow);
+  _lclose(file);
+  GlobalFree(record);
+  return result == 1;
+}
+
+// The bare loop's share of the work, between libpng's setjmp and the caller.
+bool DecodeBare(png_structp png, png_infop info, FILE* file, HostImage& host) {
+  HostContext context;
+  context.image = &host;
+  HostTransferContext* hostContext = reinterpret_cast<HostTransferContext*>(&context);
+  std::vector<png_byte> work;
+  std::vector<png_byte> decoded;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const bool hasAlpha = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA;
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  const uint32_t width = png_get_image_width(png, info);
+  const uint32_t height = png_get_image_height(png, info);
+  work.resize(rowBytes);
+  // An interlaced image needs every row between passes; the bare loop keeps them in memory.
+  decoded.resize(rowBytes * (passes > 1 ? height : 1));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < height; ++y) {
+      png_bytep row = &decoded[passes > 1 ? rowBytes * y : 0];
+      if (passes > 1) {
+        png_read_row(png, nullptr, row);
+      } else {
+        png_read_row(png, row, nullptr);
+      }
+      BYTE* rows[1] = {work.data()};
+      std::memcpy(work.data(), row, rowBytes);
+      if (hasAlpha) {
+        for (uint32_t x = 0; x < width; ++x) {
+          for (int s = 0; s < 3; ++s) work[3 * x + s] = work[4 * x + s];
+        }
+      }
+      CopyRow(hostContext, 0, int32_t(y), int32_t(width), 1, rows, ROWF_ROW, -1, ROWCH_COLOR);
+      if (hasAlpha) {
+        std::memcpy(work.data(), row, rowBytes);
+        for (uint32_t x = 0; x < width; ++x) work[x] = work[4 * x + 3];
+        CopyRow(hostContext, 0, int32_t(y), int32_t(width), 1, rows, ROWF_ROW, -1, ROWCH_ALPHA);
+      }
+    }
+  }
+  return true;
+}
+
+bool ReadWithBareLibpng(const std::string& path, HostImage& host) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  const bool read = info != nullptr && DecodeBare(png, info, file, host);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return read;
+}
+
+// Remembers the median real time of every benchmark for the comparison.
+class CRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  CRatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Median(const std::string& name) const {
+    auto it = m_medians.find(name);
+    return it != m_medians.end() ? it->second : 0;
+  }
+
+ private:
+  std::map<std::string, double> m_medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string pattern = (std::filesystem::temp_directory_path() / "readbench.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  const std::filesystem::path directory = pattern;
+
+  for (const NamedImage& named : kImages) {
+    const std::string path = (directory / (std::string(named.name) + ".png")).string();
+    if (!WriteBenchImage(path, named.image)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 2;
+    }
+    // Both readers must give the same image, or the comparison means nothing.
+    HostImage viaModule = MakeHostImage(named.image);
+    HostImage viaLibpng = MakeHostImage(named.image);
+    if (!ReadWithModule(path, named.image, viaModule) || !ReadWithBareLibpng(path, viaLibpng) ||
+        viaModule.color != viaLibpng.color || viaModule.alpha != viaLibpng.alpha) {
+      std::fprintf(stderr, "%s: the module and libpng disagree\n", named.name);
+      return 1;
+    }
+    const BenchImage image = named.image;
+    benchmark::RegisterBenchmark((std::string("module/") + named.name).c_str(),
+                                 [path, image](benchmark::State& state) {
+                                   HostImage host = MakeHostImage(image);
+                                   for (auto _ : state) ReadWithModule(path, image, host);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark((std::string("libpng/") + named.name).c_str(),
+                                 [path, image](benchmark::State& state) {
+                                   HostImage host = MakeHostImage(image);
+                                   for (auto _ : state) ReadWithBareLibpng(path, host);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  }
+
+  CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nmodule time / bare libpng time (medians)\n");
+  for (const NamedImage& named : kImages) {
+    double module = reporter.Median(std::string("module/") + named.name);
+    double libpng = reporter.Median(std::string("libpng/") + named.name);
+    if (module > 0 && libpng > 0) std::printf("  %-16s %.3f\n", named.name, module / libpng);
+  }
+  std::filesystem::remove_all(directory);
+  benchmark::Shutdown();
+  return 0;
+}
