@@ -1,0 +1,186 @@
+// Write time of the module against a bare libpng loop at the same settings
+// (deflate level 9 or 1, window bits 14, memory level 7, default strategy,
+// 8192-byte IDAT), on large RGB and RGBA images, with and without interlacing.
+//
+//   write_bench [width height [repetitions [level]]]     default 4000 3000 3, levels 9 and 1
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "records/host_data_type.h"
+#include "records/host_records.h"
+#include "write/image_writer.h"
+
+namespace {
+
+struct Image {
+  uint32_t width;
+  uint32_t height;
+  std::vector<uint8_t> rgb;    // 3 bytes per pixel
+  std::vector<uint8_t> alpha;  // 1 byte per pixel
+  std::vector<uint8_t> rgba;   // the same pixels interleaved, for the bare loop
+};
+
+// Smooth gradients with a little noise: compressible, but not trivially.
+Image MakeImage(uint32_t width, uint32_t height) {
+  Image image{width, height, {}, {}, {}};
+  const size_t pixels = size_t{width} * height;
+  image.rgb.resize(pixels * 3);
+  image.alpha.resize(pixels);
+  image.rgba.resize(pixels * 4);
+  uint32_t seed = 12345;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint8_t noise = static_cast<uint8_t>(seed >> 28);
+      const size_t i = size_t{y} * width + x;
+      const uint8_t px[4] = {static_cast<uint8_t>(x * 255 / width + noise),
+                             static_cast<uint8_t>(y * 255 / height + noise),
+                             static_cast<uint8_t>((x + y) * 127 / (width + height) + noise),
+                             static_cast<uint8_t>(255 - (x ^ y) % 64)};
+      std::copy(px, px + 3, &image.rgb[i * 3]);
+      image.alpha[i] = px[3];
+      std::copy(px, px + 4, &image.rgba[i * 4]);
+    }
+  }
+  return image;
+}
+
+void WriteToDescriptor(png_structp png, png_bytep data, png_size_t length) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(png_get_io_ptr(png)));
+  if (write(fd, data, length) != static_cast<ssize_t>(length)) png_error(png, "write");
+}
+void FlushNothing(png_structp) {}
+
+// The plain libpng way of writing the same image.
+bool WriteBare(const char* path, const Image& image, bool withAlpha, int level, bool interlace) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    close(fd);
+    return false;
+  }
+  png_set_write_fn(png, reinterpret_cast<png_voidp>(intptr_t{fd}), WriteToDescriptor, FlushNothing);
+  png_set_compression_level(png, level);
+  png_set_compression_method(png, 8);
+  png_set_compression_window_bits(png, 14);
+  png_set_compression_mem_level(png, 7);
+  png_set_compression_strategy(png, 0);
+  png_set_compression_buffer_size(png, 8192);
+  png_set_IHDR(png, info, image.width, image.height, 8,
+               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  const size_t stride = size_t{image.width} * (withAlpha ? 4 : 3);
+  const uint8_t* pixels = withAlpha ? image.rgba.data() : image.rgb.data();
+  for (int pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, pixels + y * stride);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  close(fd);
+  return true;
+}
+
+// The host's side: rows handed out from planes it keeps.
+struct BenchHost {
+  uint8_t contextHead[24] = {};
+  const Image* image = nullptr;
+  const uint8_t* rowAddress = nullptr;
+};
+
+INT_PTR FIOCALL SupplyRow(HostTransferContext* context, int32_t, int32_t top, int32_t, int32_t,
+                          int32_t, int32_t, uint32_t channel) {
+  BenchHost& host = *reinterpret_cast<BenchHost*>(context);
+  const size_t y = static_cast<size_t>(top);
+  host.rowAddress = channel == ROWCH_ALPHA ? &host.image->alpha[y * host.image->width]
+                                           : &host.image->rgb[y * host.image->width * 3];
+  return reinterpret_cast<INT_PTR>(&host.rowAddress);
+}
+
+bool WriteModule(const char* path, const Image& image, bool withAlpha, int level, bool interlace) {
+  HGLOBAL record = GlobalAlloc(GHND, FileData::kSize);
+  {
+    CLockedBlock block(record);
+    CRecordView view = block.View();
+    view.Set<FileData::DataType>(HDT_RGB24);
+    view.Set<FileData::BitsPerPixel>(24);
+    view.Set<FileData::Width>(static_cast<int32_t>(image.width));
+    view.Set<FileData::Height>(static_cast<int32_t>(image.height));
+    view.Set<FileData::HasAlpha>(withAlpha ? 1 : 0);
+    view.Set<FileData::XResolution>(72 * 10000);
+    view.Set<FileData::YResolution>(72 * 10000);
+  }
+  PngSettings settings;
+  settings.speed = level == 1 ? 1 : 0;
+  settings.interlace = interlace ? 1 : 0;
+  BenchHost host;
+  host.image = &image;
+  const HFILE file = _lcreat(path, 0);
+  const int32_t result = WritePngFile(file, record, reinterpret_cast<HostTransferContext*>(&host),
+                                      SupplyRow, settings);
+  _lclose(file);
+  GlobalFree(record);
+  return result == 1;
+}
+
+double Seconds(bool (*write)(const char*, const Image&, bool, int, bool), const char* path,
+               const Image& image, bool withAlpha, int level, bool interlace) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!write(path, image, withAlpha, level, interlace)) {
+    std::fprintf(stderr, "writing %s failed\n", path);
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint32_t width = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[1])) : 4000;
+  const uint32_t height = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 3000;
+  const int repetitions = argc > 3 ? std::atoi(argv[3]) : 3;
+  const int onlyLevel = argc > 4 ? std::atoi(argv[4]) : 0;
+  const Image image = MakeImage(width, height);
+  const std::string bare = "/tmp/write_bench_bare.png";
+  const std::string module = "/tmp/write_bench_module.png";
+
+  std::printf("%u x %u, best of %d, seconds\n", width, height, repetitions);
+  std::printf("%-6s %-5s %-13s %10s %10s %8s\n", "pixels", "level", "interlace", "libpng", "module",
+              "ratio");
+  for (bool withAlpha : {false, true}) {
+    for (int level : {9, 1}) {
+      if (onlyLevel != 0 && level != onlyLevel) continue;
+      for (bool interlace : {false, true}) {
+        double bestBare = 1e30;
+        double bestModule = 1e30;
+        // Alternating runs, so that both see the same machine state.
+        for (int r = 0; r < repetitions; ++r) {
+          bestBare = std::min(bestBare,
+                              Seconds(WriteBare, bare.c_str(), image, withAlpha, level, interlace));
+          bestModule = std::min(
+              bestModule, Seconds(WriteModule, module.c_str(), image, withAlpha, level, interlace));
+        }
+        std::printf("%-6s %-5d %-13s %10.3f %10.3f %8.3f\n", withAlpha ? "RGBA" : "RGB", level,
+                    interlace ? "interlaced" : "progressive", bestBare, bestModule,
+                    bestModule / bestBare);
+        std::fflush(stdout);
+      }
+    }
+  }
+  std::remove(bare.c_str());
+  std::remove(module.c_str());
+  return 0;
+}
