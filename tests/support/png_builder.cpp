@@ -161,7 +161,8 @@ CPngBuilder& CPngBuilder::AddChunk(std::string_view type, uint32_t length, const
   m_chunkOffsets.push_back(m_bytes.size());
   const PngBytes typeBytes = TextBytes(type);
   uLong crc = crc32(0, typeBytes.data(), 4);
-  crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  // zlib restarts at 0 when handed no data pointer, as an empty vector's is.
+  if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
   Append(m_bytes, BigEndian32(length));
   Append(m_bytes, typeBytes);
   Append(m_bytes, data);
