@@ -1,6 +1,6 @@
-// Every file of the PngSuite, inspected and read as a host does: the broken
-// files (names starting with "x") are refused, the others read to the image
-// that the reference decoder gives.
+// Every file of the PngSuite, inspected and read through the module's exports
+// as a host does: the broken files (names starting with "x") are refused, the
+// others read to the image that the reference decoder gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "read/image_reader.h"
+#include "records/host_records.h"
 #include "support/host_file.h"
-#include "support/inspected_record.h"
+#include "support/loaded_module.h"
 #include "support/reference_png.h"
 #include "support/row_collector.h"
 #include "support/temp_directory.h"
@@ -39,14 +39,44 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
+// The record that tfDLLGetFileData returned, freed with its palette.
+class CModuleRecord {
+ public:
+  CModuleRecord(const CLoadedModule& module, HFILE file)
+      : m_record(GlobalFromValue(module.getFileData(file, 0, 0, 0))) {}
+  ~CModuleRecord() {
+    if (m_record == nullptr) return;
+    if (uint32_t palette = Field<FileData::Palette>()) DeleteObject(PaletteFromValue(palette));
+    GlobalFree(m_record);
+  }
+  CModuleRecord(const CModuleRecord&) = delete;
+  CModuleRecord& operator=(const CModuleRecord&) = delete;
+
+  HGLOBAL Get() const { return m_record; }
+  template <class F>
+  typename F::Value Field() const {
+    CLockedBlock locked(m_record);
+    return locked.View().Get<F>();
+  }
+
+ private:
+  HGLOBAL m_record;
+};
+
 class PngSuiteReadTest : public testing::TestWithParam<std::string> {
  protected:
+  int32_t Read(HFILE file, HGLOBAL record, CRowCollector& collector) {
+    return m_module.fileRead(file, 0, ValueFromGlobal(record), collector.Context(),
+                             CRowCollector::Callback(), 0);
+  }
+
   std::string Path() const { return std::string(FIO_PNGSUITE_DIR) + "/" + GetParam(); }
   bool IsBroken() const { return GetParam()[0] == 'x'; }
 
   void TearDown() override { EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty()); }
 
   CTempDirectory m_tmp;
+  CLoadedModule m_module;
 };
 
 TEST(PngSuiteDirectory, HoldsTheSuite) { EXPECT_GE(PngSuiteFiles().size(), 170u); }
@@ -54,7 +84,7 @@ TEST(PngSuiteDirectory, HoldsTheSuite) { EXPECT_GE(PngSuiteFiles().size(), 170u)
 TEST_P(PngSuiteReadTest, ReadsAsTheReferenceDecodes) {
   CHostFile file(Path());
   ASSERT_NE(file.Get(), HFILE_ERROR);
-  CInspectedRecord record(file.Get());
+  CModuleRecord record(m_module, file.Get());
 
   if (IsBroken() && GetParam() != kCutByItsImageDataCrc) {
     EXPECT_EQ(record.Get(), nullptr);
@@ -62,7 +92,7 @@ TEST_P(PngSuiteReadTest, ReadsAsTheReferenceDecodes) {
     HGLOBAL handMade = GlobalAlloc(GHND, FileData::kSize);
     CRowCollector collector(8, 1);
     _llseek(file.Get(), 0, 0);
-    EXPECT_EQ(ReadPngFile(file.Get(), handMade, collector.Context(), CRowCollector::Callback()), 0);
+    EXPECT_EQ(Read(file.Get(), handMade, collector), 0);
     EXPECT_TRUE(collector.Deliveries().empty());
     GlobalFree(handMade);
     return;
@@ -73,8 +103,7 @@ TEST_P(PngSuiteReadTest, ReadsAsTheReferenceDecodes) {
   CRowCollector collector(record.Field<FileData::BitsPerPixel>(), height);
   collector.SetResponder([](const RowDelivery&, CRowCollector&) { return kHostValue; });
   _llseek(file.Get(), 0, 0);
-  const int32_t result =
-      ReadPngFile(file.Get(), record.Get(), collector.Context(), CRowCollector::Callback());
+  const int32_t result = Read(file.Get(), record.Get(), collector);
   const auto& deliveries = collector.Deliveries();
 
   if (IsBroken()) {
