@@ -30,6 +30,8 @@ void ConfigureOutput(png_structp png, HFILE hFile, int32_t speed) {
   // Set explicitly, so that libpng does not switch filtered rows to the filtered strategy.
   png_set_compression_strategy(png, kDefaultStrategy);
   png_set_compression_buffer_size(png, kCompressionBufferSize);
+  // The largest image the PNG format allows, as when reading: the host's record sets the size.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
 }
 
 }  // namespace

@@ -106,6 +106,17 @@ TEST(UnwritableImageTest, UnknownDataTypesGiveZeroAtOnce) {
   }
 }
 
+TEST(UnwritableImageTest, TheTallestImageThePngFormatAllowsIsWrittenUntilTheHostStops) {
+  CWriteTarget target;
+  HostImage image = MakeHostImage(HDT_RGB24, 4, 3, false);
+  image.height = INT32_MAX;
+  CHostRecord record(image);
+  CRowSupplier rows(image);
+  EXPECT_EQ(WriteFileAt(target.Path(), record.Handle(), rows, PngSettings{}), -1);
+  EXPECT_FALSE(rows.Requests().empty());
+  EXPECT_EQ(ParseChunks(target.Contents()).First("IEND"), nullptr);
+}
+
 TEST(UnwritableImageTest, SizesThatDoNotFitGiveZero) {
   struct Case {
     int32_t width;
@@ -114,7 +125,7 @@ TEST(UnwritableImageTest, SizesThatDoNotFitGiveZero) {
   };
   const Case cases[] = {
       {0, 3, 24},  {-1, 3, 24},        {INT32_MIN, 3, 24},   {4, 0, 24},
-      {4, -5, 24}, {4, INT32_MIN, 24}, {INT32_MAX, 1, 24},   {1, INT32_MAX, 24},
+      {4, -5, 24}, {4, INT32_MIN, 24}, {INT32_MAX, 1, 24},
       {4, 3, -24}, {4, 3, INT32_MIN},  {1000, 1, INT32_MAX},
   };
   for (const Case& c : cases) {
