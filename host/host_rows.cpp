@@ -7,7 +7,7 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
   if (bitsPerPixel <= 0 || width <= 0) return std::nullopt;
   uint64_t bits = uint64_t(bitsPerPixel) * uint64_t(width);  // below 2^62
   SIZE_T bytes = 0;
-  if (!FitsSize((bits + 7) / 8, &bytes)) return std::nullopt;
+  if (!FitsSize((bits + 7) / 8, &bytes, kMaxHostBlock)) return std::nullopt;
   return bytes;
 }
 
@@ -23,7 +23,8 @@ HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width
   SIZE_T colorSize = 0, alphaSize = 0;
   if (!CheckedMultiply(*rowBytes, uint64_t(height), &colorBytes) ||
       !CheckedMultiply(uint64_t(width), uint64_t(height), &alphaBytes) ||
-      !FitsSize(colorBytes, &colorSize) || !FitsSize(alphaBytes, &alphaSize)) {
+      !FitsSize(colorBytes, &colorSize, kMaxHostBlock) ||
+      !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
     throw CInputProblem("image too large for the host");
   }
   HostRows rows;

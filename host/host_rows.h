@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+// The largest block the host holds: what a std::vector can address.
+constexpr uint64_t kMaxHostBlock = PTRDIFF_MAX;
+
 struct HostRows {
   uint32_t dataType = 0;
   int32_t width = 0;

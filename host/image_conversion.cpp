@@ -184,7 +184,7 @@ PnmImage DecodeHostRows(const HostRows& rows, const std::vector<RgbColor>& palet
   uint64_t sampleCount = 0;
   SIZE_T size = 0;
   if (!CheckedMultiply(image.PixelCount(), uint64_t(channels), &sampleCount) ||
-      !FitsSize(sampleCount, &size)) {
+      !FitsSize(sampleCount, &size, kMaxHostBlock)) {
     throw CInputProblem("image too large for the host");
   }
   image.samples.resize(size);

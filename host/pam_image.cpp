@@ -248,7 +248,7 @@ PnmImage ParsePnm(std::span<const uint8_t> data) {
   uint64_t sampleCount = 0;
   SIZE_T size = 0;
   if (!CheckedMultiply(uint64_t{format.width} * format.height, format.channels, &sampleCount) ||
-      !FitsSize(sampleCount, &size)) {
+      !FitsSize(sampleCount, &size, PTRDIFF_MAX)) {
     throw CInputProblem("image too large");
   }
   PnmImage image;

@@ -1,6 +1,5 @@
 #include "host/png_output.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "host/host_failure.h"
@@ -9,12 +8,16 @@
 
 namespace {
 
-// Removes the file it was given unless the writing was finished.
+// Removes the file it was given unless the writing was finished. Only a
+// regular file is removed: a device or pipe named as the output stays.
 class CPartialFile {
  public:
   explicit CPartialFile(std::string path) : m_path(std::move(path)) {}
   ~CPartialFile() {
-    if (!m_finished) std::remove(m_path.c_str());
+    std::error_code error;
+    if (!m_finished && std::filesystem::is_regular_file(m_path, error)) {
+      std::filesystem::remove(m_path, error);
+    }
   }
   CPartialFile(const CPartialFile&) = delete;
   CPartialFile& operator=(const CPartialFile&) = delete;

@@ -1,0 +1,226 @@
+// fiohost format and info, and how every command reports what it cannot do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "fiohost_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+  return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+         (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+// What a PNG file's chunks say, read without the module.
+struct PngFacts {
+  uint32_t width = 0, height = 0;
+  int depth = 0, colorType = 0, interlace = 0;
+  int paletteEntries = 0;
+  bool hasTrns = false;
+  bool trnsHasZeroAlpha = false;  // a palette entry that is fully transparent
+};
+
+PngFacts ReadFacts(const std::vector<uint8_t>& file) {
+  PngFacts facts;
+  facts.width = BigEndian32(file, 16);
+  facts.height = BigEndian32(file, 20);
+  facts.depth = file[24];
+  facts.colorType = file[25];
+  facts.interlace = file[28];
+  for (size_t at = 8; at + 8 <= file.size();) {
+    uint32_t length = BigEndian32(file, at);
+    std::string type(file.begin() + at + 4, file.begin() + at + 8);
+    if (type == "IDAT") break;
+    if (type == "PLTE") facts.paletteEntries = static_cast<int>(length / 3);
+    if (type == "tRNS") {
+      facts.hasTrns = true;
+      for (uint32_t i = 0; i < length; ++i) facts.trnsHasZeroAlpha |= file[at + 8 + i] == 0;
+    }
+    at += 12 + length;
+  }
+  return facts;
+}
+
+// The host data type of each PNG colour type and depth.
+uint32_t ExpectedDataType(const PngFacts& f) {
+  switch (f.colorType) {
+    case 0:
+      return f.depth == 1 ? 64 : 32;
+    case 2:
+    case 6:
+      return 2;
+    case 3:
+      return f.depth == 8 ? 4 : 8;
+    case 4:
+      return 32;
+  }
+  return 0;
+}
+
+std::map<std::string, std::string> ParseFields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t colon = line.find(':');
+    std::string value = colon + 1 < line.size() ? line.substr(colon + 2) : "";
+    fields[line.substr(0, colon)] = value;
+  }
+  return fields;
+}
+
+// The first word of a value: the number without its note.
+std::string Number(const std::string& value) { return value.substr(0, value.find(' ')); }
+
+using FiohostInspectTest = FiohostTest;
+
+TEST_F(FiohostInspectTest, FormatPrintsTheFormatInfoRecord) {
+  EXPECT_EQ(RunOk({"format"}),
+            "infoVersion: 303\ninfoVersion2: 303\npresetLong4: 1\npresetLong8: 1\n"
+            "presetLong12: 0\npresetLong16: 1\npresetLong20: 0\npresetLong24: 0\n"
+            "extension: PNG\nformatName: Portable Network Graphics\npresetLong80: 1\n"
+            "presetLong84: 0\npresetLong88: 0\npresetWord92: 40\n");
+}
+
+TEST_F(FiohostInspectTest, InfoDescribesPngSuiteFiles) {
+  for (const char* name : {"basn0g01.png", "basi0g16.png", "basn2c16.png", "basn3p04.png",
+                           "basn3p08.png", "basn4a08.png", "basi6a16.png", "tbbn3p08.png",
+                           "tbrn2c08.png", "tbbn0g04.png", "s01i3p01.png"}) {
+    SCOPED_TRACE(name);
+    std::string path = Suite(name);
+    PngFacts facts = ReadFacts(ReadFile(path));
+    std::map<std::string, std::string> f = ParseFields(RunOk({"info", path}));
+    EXPECT_EQ(f["filePath"], fs::absolute(path).string());
+    EXPECT_EQ(f["fileSize"], std::to_string(fs::file_size(path)));
+    EXPECT_EQ(f["width"], std::to_string(facts.width));
+    EXPECT_EQ(f["height"], std::to_string(facts.height));
+    EXPECT_EQ(Number(f["dataType"]), std::to_string(ExpectedDataType(facts)));
+    EXPECT_EQ(f["hasAlpha"], facts.colorType >= 4 ? "1" : "0");
+    EXPECT_EQ(f["interlaced"], facts.interlace ? "1" : "0");
+    EXPECT_EQ(f["readable"], "1");
+    EXPECT_EQ(f["extensionSize"], "2060");
+    bool indexed = facts.colorType == 3;
+    EXPECT_EQ(
+        f["palette"].rfind(indexed ? std::to_string(facts.paletteEntries) + " entries" : "none", 0),
+        0u)
+        << f["palette"];
+    int colorCount = indexed ? facts.paletteEntries : 1;
+    int count = facts.hasTrns ? colorCount : 0;
+    EXPECT_EQ(
+        f["transparency"].rfind(
+            "count " + std::to_string(count) + ", colorCount " + std::to_string(colorCount), 0),
+        0u)
+        << f["transparency"];
+    bool transparentColor = facts.hasTrns && (!indexed || facts.trnsHasZeroAlpha);
+    EXPECT_EQ(f["transparentColorValid"], transparentColor ? "1" : "0");
+  }
+}
+
+TEST_F(FiohostInspectTest, InfoJsonIsOneObjectWithThePlainFields) {
+  if (!HavePil()) GTEST_SKIP() << "python3 is needed to check the JSON";
+  std::string path = Suite("tbbn3p08.png");
+  std::map<std::string, std::string> plain = ParseFields(RunOk({"info", path}));
+  std::string json = RunOk({"info", path, "--json"});
+  WriteFile("info.json", std::vector<uint8_t>(json.begin(), json.end()));
+  // Python loads the object and prints its keys, then what palette and transparency hold.
+  std::string summary = RunPython(
+      "import json,sys\n"
+      "d=json.load(open(sys.argv[1]))\n"
+      "print(' '.join(d))\n"
+      "print(len(d['palette']), all(len(e)==3 for e in d['palette']))\n"
+      "t=d['transparency']\n"
+      "print(t['count'], t['colorCount'], len(t['entries']), "
+      "all(e['opacity']==255 for e in t['entries']))\n"
+      "print(d['width'], d['dataType'], d['filePath'])\n",
+      {Work("info.json")});
+  std::istringstream lines(summary);
+  std::string names, paletteLine, tableLine, valuesLine;
+  std::getline(lines, names);
+  std::getline(lines, paletteLine);
+  std::getline(lines, tableLine);
+  std::getline(lines, valuesLine);
+  std::istringstream jsonNames(names);
+  std::map<std::string, std::string> seen;
+  for (std::string n; jsonNames >> n;) seen[n];
+  EXPECT_EQ(seen.size(), plain.size());
+  for (const auto& [name, value] : plain) EXPECT_EQ(seen.count(name), 1u) << name;
+  std::string entries = plain["palette"].substr(0, plain["palette"].find(' '));
+  EXPECT_EQ(paletteLine, entries + " True");
+  EXPECT_EQ(tableLine, entries + " " + entries + " " + entries + " True");
+  EXPECT_EQ(valuesLine, plain["width"] + " " + Number(plain["dataType"]) + " " + plain["filePath"]);
+}
+
+TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
+  WriteFile("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+  std::vector<uint8_t> png = ReadFile(Suite("basn2c08.png"));
+  WriteFile("a.png", png);
+  WriteFile("half.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  WriteFile("bad.pam", {'P', '7', '\n', 'X', '\n'});
+  const std::string fiowin = FIOWIN_PATH;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"frobnicate"}, 2, "fiohost: unknown command 'frobnicate' (see 'fiohost help')"},
+      {{"info"}, 2, "fiohost: info: missing arguments (see 'fiohost help')"},
+      {{"format", "extra"}, 2, "fiohost: format: unexpected argument 'extra'"},
+      {{"info", "a.png", "--xml"}, 2, "fiohost: info: unknown option '--xml'"},
+      {{"rows", "a.png", "--mask", "0x1g"},
+       2,
+       "fiohost: --mask: expected a 32-bit mask in decimal or 0x hex, not '0x1g'"},
+      {{"info", "missing.png"}, 2, "fiohost: missing.png: cannot open: no such file"},
+      {{"info", "notes.txt"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
+      {{"read", "notes.txt", "o.pam"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
+      // The file breaks off inside its only IDAT chunk, before any row.
+      {{"read", "half.png", "o.pam"},
+       1,
+       "fiohost: half.png: the module could not read the image (result 0)"},
+      {{"convert", "a.png", "./a.png"},
+       2,
+       "fiohost: ./a.png: is the input file; name another output"},
+      {{"write", "bad.pam", "o.png"}, 2, "fiohost: bad.pam: unknown header line 'X'"},
+      {{"write", "a.png", "o.png"}, 2, "fiohost: a.png: not a PAM or PNM file"},
+      {{"write", "x.pam", "o.png", "--type", "rgb48"},
+       2,
+       "fiohost: --type: 'rgb48' is not one of rgb24, rgb16, gray8, index8, index4, bw1"},
+      {{"--module", "nothing.fio", "format"}, 2, "fiohost: nothing.fio: no such module file"},
+      {{"--module", fiowin, "format"},
+       2,
+       "fiohost: " + fiowin + ": not a format module: it has no export tfDLLGetFileFmtNum"},
+      {{"settings", "Colour=1"},
+       2,
+       "fiohost: settings: unknown key 'Colour' (the keys are Interlace, Description, Speed, "
+       "BkgndRed, BkgndGreen, BkgndBlue)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    ProcessResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    // One line: the message, where the message may add detail after the expected part.
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+  EXPECT_FALSE(fs::exists(Work("o.pam")));
+  EXPECT_FALSE(fs::exists(Work("o.png")));
+}
+
+TEST_F(FiohostInspectTest, UsageGoesToStandardErrorWithoutACommandAndToOutputOnHelp) {
+  ProcessResult bare = Run({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.err.rfind("usage: fiohost [--module PATH] COMMAND ...\n", 0), 0u);
+  ProcessResult help = Run({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, bare.err);
+  for (const char* command : {"format", "info", "read", "rows", "write", "convert", "settings"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + command), std::string::npos) << command;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "fiohost_sandbox.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int ShellStatus(const std::string& command) {
+  int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+void FiohostTest::SetUp() {
+  char pattern[] = "/tmp/fiohost-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  m_root = pattern;
+  m_windir = m_root / "windir";
+  m_tmp = m_root / "tmp";
+  m_work = m_root / "work";
+  for (const fs::path& dir : {m_windir, m_tmp, m_work}) fs::create_directory(dir);
+  setenv("FIO_WINDIR", m_windir.c_str(), 1);
+  setenv("TMP", m_tmp.c_str(), 1);
+}
+
+void FiohostTest::TearDown() {
+  // The module's row store leaves nothing behind in TMP.
+  EXPECT_TRUE(fs::is_empty(m_tmp)) << "files left in TMP";
+  unsetenv("FIO_WINDIR");
+  unsetenv("TMP");
+  fs::remove_all(m_root);
+}
+
+ProcessResult FiohostTest::Run(const std::vector<std::string>& args,
+                               const std::string& shellPrefix) {
+  std::string command =
+      "cd " + ShellQuote(m_work.string()) + " && " + shellPrefix + " " + ShellQuote(FIOHOST_PATH);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  fs::path out = m_root / "stdout", err = m_root / "stderr";
+  command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+  ProcessResult result;
+  result.status = ShellStatus("sh -c " + ShellQuote(command));
+  result.out = ReadText(out);
+  result.err = ReadText(err);
+  return result;
+}
+
+std::string FiohostTest::RunOk(const std::vector<std::string>& args) {
+  ProcessResult result = Run(args);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  return result.out;
+}
+
+std::string FiohostTest::Suite(const std::string& name) {
+  return (fs::path(PNGSUITE_DIR) / name).string();
+}
+
+void FiohostTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+  std::ofstream out(m_work / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> FiohostTest::ReadFile(const std::string& path) const {
+  std::ifstream in(fs::path(path).is_absolute() ? fs::path(path) : m_work / path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool FiohostTest::HavePil() {
+  static const bool available =
+      ShellStatus("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
+  return available;
+}
+
+PnmImage FiohostTest::DecodeWithPil(const std::string& path) {
+  PnmImage image;
+  fs::path out = m_root / "pil";
+  int status = ShellStatus("/usr/bin/python3 " + ShellQuote(DECODE_PNG_SCRIPT) + " " +
+                           ShellQuote(path) + " >" + ShellQuote(out.string()));
+  EXPECT_EQ(status, 0) << "PIL cannot decode " << path;
+  std::istringstream text(ReadText(out));
+  std::string kind, hex;
+  text >> kind >> image.width >> image.height >> hex;
+  for (ImageKind k : {ImageKind::kBlackAndWhite, ImageKind::kGrayscale, ImageKind::kGrayscaleAlpha,
+                      ImageKind::kRgb, ImageKind::kRgbAlpha}) {
+    if (kind == TupleTypeName(k)) image.kind = k;
+  }
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    image.samples.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return image;
+}
+
+std::string FiohostTest::RunPython(const std::string& script,
+                                   const std::vector<std::string>& args) {
+  fs::path file = m_root / "script.py", out = m_root / "python";
+  std::ofstream(file) << script;
+  std::string command = "/usr/bin/python3 " + ShellQuote(file.string());
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  EXPECT_EQ(ShellStatus(command + " >" + ShellQuote(out.string())), 0) << script;
+  return ReadText(out);
+}
+
+bool FiohostTest::PassesPngcheck(const std::string& path) {
+  return ShellStatus("pngcheck -q " + ShellQuote(path) + " >/dev/null 2>&1") == 0;
+}

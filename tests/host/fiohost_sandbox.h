@@ -1,0 +1,51 @@
+// Runs build/bin/fiohost as a subprocess in a fresh directory, with FIO_WINDIR
+// and TMP set to fresh directories of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/pam_image.h"
+
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class FiohostTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs fiohost with args in the work directory; shellPrefix runs before it
+  // in the same shell (limits, traps).
+  ProcessResult Run(const std::vector<std::string>& args, const std::string& shellPrefix = "");
+  // Runs fiohost and expects success with nothing on standard error.
+  std::string RunOk(const std::vector<std::string>& args);
+
+  std::string Work(const std::string& name) const { return (m_work / name).string(); }
+  const std::filesystem::path& WindowsDirectory() const { return m_windir; }
+  static std::string Suite(const std::string& name);
+
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  std::vector<uint8_t> ReadFile(const std::string& path) const;
+
+  // Whether python3 with PIL is there; tests that need it skip without it.
+  static bool HavePil();
+  // The image as PIL decodes it (see decode_png.py).
+  PnmImage DecodeWithPil(const std::string& path);
+  // Runs a python3 script with args and gives its standard output.
+  std::string RunPython(const std::string& script, const std::vector<std::string>& args);
+  // pngcheck's verdict on a file.
+  bool PassesPngcheck(const std::string& path);
+
+ private:
+  std::filesystem::path m_root, m_windir, m_tmp, m_work;
+};
+
+std::string ShellQuote(const std::string& text);

@@ -1,0 +1,330 @@
+// fiohost write, convert and settings: PNG files written through the module,
+// checked with pngcheck and decoded again by PIL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "fiohost_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using FiohostWriteTest = FiohostTest;
+
+PnmImage Synthesize(ImageKind kind, uint32_t width, uint32_t height,
+                    std::vector<uint8_t> (*pixel)(uint32_t x, uint32_t y)) {
+  PnmImage image;
+  image.kind = kind;
+  image.width = width;
+  image.height = height;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      std::vector<uint8_t> p = pixel(x, y);
+      image.samples.insert(image.samples.end(), p.begin(), p.end());
+    }
+  }
+  return image;
+}
+
+// Sixteen colours, so that every type but the grey ones can take the image.
+std::vector<uint8_t> SixteenColors(uint32_t x, uint32_t y) {
+  uint32_t i = (x + 3 * y) % 16;
+  return {uint8_t(i * 17), uint8_t(255 - i * 13), uint8_t((i * 71) % 256)};
+}
+std::vector<uint8_t> GreyRamp(uint32_t x, uint32_t y) { return {uint8_t((x * 13 + y * 7) % 256)}; }
+std::vector<uint8_t> GreyWithAlpha(uint32_t x, uint32_t y) {
+  return {uint8_t(x * 11), uint8_t(255 - y * 20)};
+}
+std::vector<uint8_t> ColorWithAlpha(uint32_t x, uint32_t y) {
+  return {uint8_t(x * 9), uint8_t(y * 17), uint8_t(x ^ y), uint8_t((x + y) * 8)};
+}
+std::vector<uint8_t> Checker(uint32_t x, uint32_t y) { return {uint8_t((x / 2 + y) % 2)}; }
+
+struct Pixel {
+  uint8_t red, green, blue, alpha;
+};
+
+Pixel PixelOf(const PnmImage& image, size_t i) {
+  const uint8_t* p = image.Pixel(i);
+  switch (image.kind) {
+    case ImageKind::kBlackAndWhite:
+      return {uint8_t(p[0] * 255), uint8_t(p[0] * 255), uint8_t(p[0] * 255), 255};
+    case ImageKind::kGrayscale:
+      return {p[0], p[0], p[0], 255};
+    case ImageKind::kGrayscaleAlpha:
+      return {p[0], p[0], p[0], p[1]};
+    case ImageKind::kRgb:
+      return {p[0], p[1], p[2], 255};
+    case ImageKind::kRgbAlpha:
+      return {p[0], p[1], p[2], p[3]};
+  }
+  return {};
+}
+
+// What a PNG written as type shows when it is decoded again.
+PnmImage ExpectedReadBack(const PnmImage& input, const std::string& type, bool keepAlpha) {
+  bool alpha = keepAlpha && HasAlphaChannel(input.kind);
+  PnmImage out;
+  out.width = input.width;
+  out.height = input.height;
+  if (type == "gray8") {
+    out.kind = alpha ? ImageKind::kGrayscaleAlpha : ImageKind::kGrayscale;
+  } else if (type == "bw1") {
+    out.kind = ImageKind::kBlackAndWhite;
+  } else {
+    out.kind = alpha ? ImageKind::kRgbAlpha : ImageKind::kRgb;
+  }
+  for (size_t i = 0; i < input.PixelCount(); ++i) {
+    Pixel p = PixelOf(input, i);
+    if (type == "rgb16") {
+      p.red &= 0xF8;
+      p.green &= 0xF8;
+      p.blue &= 0xF8;
+    }
+    if (type == "gray8") {
+      out.samples.push_back(p.red);
+    } else if (type == "bw1") {
+      out.samples.push_back(p.red >= 128 ? 1 : 0);
+    } else {
+      out.samples.insert(out.samples.end(), {p.red, p.green, p.blue});
+    }
+    if (alpha) out.samples.push_back(p.alpha);
+  }
+  return out;
+}
+
+struct Ihdr {
+  int depth, colorType, interlace;
+};
+Ihdr ReadIhdr(const std::vector<uint8_t>& png) { return {png[24], png[25], png[28]}; }
+
+std::map<std::string, std::string> InfoFields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t colon = line.find(':');
+    fields[line.substr(0, colon)] = colon + 1 < line.size() ? line.substr(colon + 2) : "";
+  }
+  return fields;
+}
+
+TEST_F(FiohostWriteTest, EachTypeWritesAValidPngThatReadsBack) {
+  if (!HavePil()) GTEST_SKIP() << "python3 with PIL is needed";
+  const PnmImage colors = Synthesize(ImageKind::kRgb, 20, 9, SixteenColors);
+  const PnmImage grey = Synthesize(ImageKind::kGrayscale, 19, 5, GreyRamp);
+  const PnmImage greyAlpha = Synthesize(ImageKind::kGrayscaleAlpha, 7, 12, GreyWithAlpha);
+  const PnmImage rgba = Synthesize(ImageKind::kRgbAlpha, 13, 6, ColorWithAlpha);
+  const PnmImage bw = Synthesize(ImageKind::kBlackAndWhite, 11, 3, Checker);
+  struct Case {
+    const char* input;
+    const PnmImage& image;
+    std::vector<std::string> options;
+    const char* type;  // the type the options choose
+    int colorType, depth;
+  };
+  const Case cases[] = {
+      {"colors", colors, {}, "rgb24", 2, 8},
+      {"colors", colors, {"--type", "rgb16"}, "rgb16", 2, 8},
+      {"colors", colors, {"--type", "index8"}, "index8", 3, 8},
+      {"colors", colors, {"--type", "index4"}, "index4", 3, 4},
+      {"grey", grey, {}, "gray8", 0, 8},
+      {"grey", grey, {"--type", "rgb24"}, "rgb24", 2, 8},
+      {"grey", grey, {"--type", "bw1"}, "bw1", 0, 1},
+      {"grey", grey, {"--type", "index8"}, "index8", 3, 8},
+      {"bw", bw, {}, "bw1", 0, 1},
+      {"bw", bw, {"--type", "gray8"}, "gray8", 0, 8},
+      {"greyAlpha", greyAlpha, {}, "gray8", 4, 8},
+      {"greyAlpha", greyAlpha, {"--no-alpha"}, "gray8", 0, 8},
+      {"rgba", rgba, {}, "rgb24", 6, 8},
+      {"rgba", rgba, {"--type", "rgb16"}, "rgb16", 6, 8},
+      {"rgba", rgba, {"--no-alpha", "--type", "index8"}, "index8", 3, 8},
+  };
+  for (const Case& c : cases) {
+    std::string label = std::string(c.input) + " as " + c.type +
+                        (c.options.size() == 1 || c.options.size() == 3 ? " without alpha" : "");
+    SCOPED_TRACE(label);
+    WriteFile("in.pam", FormatPam(c.image));
+    std::vector<std::string> args = {"write", "in.pam", "out.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunOk(args);
+    ASSERT_TRUE(PassesPngcheck(Work("out.png")));
+    Ihdr ihdr = ReadIhdr(ReadFile("out.png"));
+    EXPECT_EQ(ihdr.colorType, c.colorType);
+    EXPECT_EQ(ihdr.depth, c.depth);
+    bool keepAlpha = std::find(c.options.begin(), c.options.end(), "--no-alpha") == c.options.end();
+    PnmImage expected = ExpectedReadBack(c.image, c.type, keepAlpha);
+    PnmImage back = DecodeWithPil(Work("out.png"));
+    EXPECT_STREQ(TupleTypeName(back.kind), TupleTypeName(expected.kind));
+    EXPECT_TRUE(back.samples == expected.samples);
+  }
+}
+
+TEST_F(FiohostWriteTest, ReadsEveryNetpbmInputKind) {
+  if (!HavePil()) GTEST_SKIP() << "python3 with PIL is needed";
+  auto bytes = [](std::string header, std::vector<uint8_t> raster) {
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), raster.begin(), raster.end());
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* tupleType;
+    std::vector<uint8_t> samples;  // as PIL decodes the written PNG
+  };
+  const Case cases[] = {
+      // P4 stores 1 for black; PNG grey stores 1 for white.
+      {"P4",
+       bytes("P4 10 1\n", {0b11001100, 0b01000000}),
+       "BLACKANDWHITE",
+       {0, 0, 1, 1, 0, 0, 1, 1, 1, 0}},
+      {"P5 maxval 3", bytes("P5 4 1 3\n", {0, 1, 2, 3}), "GRAYSCALE", {0, 85, 170, 255}},
+      {"P5 maxval 1000", bytes("P5 2 1 1000\n", {0x03, 0xE8, 0x01, 0xF4}), "GRAYSCALE", {255, 128}},
+      {"P6", bytes("P6 1 1 255\n", {10, 20, 30}), "RGB", {10, 20, 30}},
+      {"P7",
+       bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 15\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+             {15, 0, 5, 10}),
+       "RGB_ALPHA",
+       {255, 0, 85, 170}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("in.pnm", c.file);
+    RunOk({"write", "in.pnm", "out.png"});
+    PnmImage back = DecodeWithPil(Work("out.png"));
+    EXPECT_STREQ(TupleTypeName(back.kind), c.tupleType);
+    EXPECT_EQ(back.samples, c.samples);
+  }
+}
+
+TEST_F(FiohostWriteTest, TransparentColourAndResolutionReachTheFile) {
+  const PnmImage grey = Synthesize(ImageKind::kGrayscale, 4, 4, GreyRamp);
+  const PnmImage colors = Synthesize(ImageKind::kRgb, 4, 4, SixteenColors);
+  struct Case {
+    const char* name;
+    const PnmImage& image;
+    std::vector<std::string> options;
+    std::string transparent;  // the colour the file reports, as r,g,b
+    int dpiX, dpiY;
+  };
+  const Case cases[] = {
+      {"rgb", colors, {"--transparent", "0a141e"}, "10,20,30", 72, 72},
+      {"grey keeps the mean", grey, {"--transparent", "102030", "--dpi", "96"}, "32,32,32", 96, 96},
+      {"two resolutions", colors, {"--dpi", "150,300"}, "", 150, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("in.pam", FormatPam(c.image));
+    std::vector<std::string> args = {"write", "in.pam", "out.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunOk(args);
+    EXPECT_TRUE(PassesPngcheck(Work("out.png")));
+    std::map<std::string, std::string> info = InfoFields(RunOk({"info", "out.png"}));
+    if (c.transparent.empty()) {
+      EXPECT_EQ(info["transparentColorValid"], "0");
+    } else {
+      EXPECT_EQ(info["transparentColorValid"], "1");
+      EXPECT_EQ(
+          info["transparentRed"] + "," + info["transparentGreen"] + "," + info["transparentBlue"],
+          c.transparent);
+    }
+    // Pixels per metre in the file, rounded; pixels per inch read back, truncated.
+    for (auto [field, dpi] : {std::pair{"xResolution", c.dpiX}, std::pair{"yResolution", c.dpiY}}) {
+      long perMetre = std::lround(dpi * 39.37007874015748);
+      long back = static_cast<long>(perMetre * 0.0254) * 10000;
+      EXPECT_EQ(info[field].substr(0, info[field].find(' ')), std::to_string(back)) << field;
+    }
+  }
+}
+
+TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
+  // Noise compresses badly, so the file outgrows the limit the shell sets.
+  PnmImage noise;
+  noise.kind = ImageKind::kRgb;
+  noise.width = 200;
+  noise.height = 200;
+  std::mt19937 random(7);
+  for (size_t i = 0; i < noise.PixelCount() * 3; ++i) noise.samples.push_back(uint8_t(random()));
+  WriteFile("noise.pam", FormatPam(noise));
+  ProcessResult result = Run({"write", "noise.pam", "big.png"}, "trap '' XFSZ; ulimit -f 8;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "fiohost: big.png: the module could not write the file (result 0); "
+            "the partial file was removed\n");
+  EXPECT_FALSE(fs::exists(Work("big.png")));
+}
+
+TEST_F(FiohostWriteTest, ConvertKeepsTheImageAndItsDescription) {
+  for (const char* name :
+       {"basn0g01", "basn0g02", "basn0g16", "basn2c08", "basn3p04", "basn3p08", "basn4a16",
+        "basn6a08", "basi3p02", "basi6a16", "tbbn3p08", "tbrn2c08", "tbbn0g04", "tp1n3p08"}) {
+    SCOPED_TRACE(name);
+    std::string png = Suite(std::string(name) + ".png");
+    RunOk({"convert", png, "out.png"});
+    EXPECT_TRUE(PassesPngcheck(Work("out.png")));
+    RunOk({"read", png, "original.pam"});
+    RunOk({"read", "out.png", "converted.pam"});
+    EXPECT_TRUE(ReadFile("original.pam") == ReadFile("converted.pam"));
+    std::map<std::string, std::string> before = InfoFields(RunOk({"info", png}));
+    std::map<std::string, std::string> after = InfoFields(RunOk({"info", "out.png"}));
+    for (const char* field : {"width", "height", "dataType", "bitsPerPixel", "hasAlpha", "palette",
+                              "transparentColorValid", "transparentRed", "transparentGreen",
+                              "transparentBlue", "xResolution", "yResolution"}) {
+      EXPECT_EQ(before[field], after[field]) << field;
+    }
+  }
+}
+
+TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
+  const std::string defaults =
+      "Interlace: 0 (default)\nDescription: (default)\nSpeed: 0 (default)\n"
+      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n";
+  EXPECT_EQ(RunOk({"settings"}), defaults);
+  const std::string set =
+      "Interlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
+      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
+  EXPECT_EQ(RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255"}), set);
+  EXPECT_EQ(RunOk({"settings"}), set);
+  EXPECT_TRUE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
+
+  // The module reads them: the file is interlaced and carries the description.
+  WriteFile("in.pam", FormatPam(Synthesize(ImageKind::kGrayscale, 9, 9, GreyRamp)));
+  RunOk({"write", "in.pam", "out.png"});
+  EXPECT_EQ(ReadIhdr(ReadFile("out.png")).interlace, 1);
+  std::map<std::string, std::string> info = InfoFields(RunOk({"info", "out.png"}));
+  EXPECT_EQ(info["descriptionText"], "A test = fine");
+  EXPECT_EQ(info["interlaced"], "1");
+}
+
+TEST_F(FiohostWriteTest, SettingsRefuseBadValuesAndChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"Speed=1", "BkgndRed=256"}, "fiohost: settings: BkgndRed takes 0 to 255, not '256'\n"},
+      {{"Speed=1", "Interlace=yes"},
+       "fiohost: settings: Interlace takes a decimal number, not 'yes'\n"},
+      {{"Speed=1", "Description=" + std::string(251, 'x')},
+       "fiohost: settings: Description takes at most 250 characters\n"},
+      {{"Speed=1", "Speed"}, "fiohost: settings: expected KEY=VALUE, not 'Speed'\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"settings"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult result = Run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_FALSE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
+  }
+  std::string longest(250, 'd');
+  EXPECT_NE(RunOk({"settings", "Description=" + longest}).find("Description: " + longest + "\n"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "host/image_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "host/host_failure.h"
+#include "records/host_data_type.h"
+
+namespace {
+
+PnmImage MakeImage(ImageKind kind, uint32_t width, uint32_t height, std::vector<uint8_t> samples) {
+  PnmImage image;
+  image.kind = kind;
+  image.width = width;
+  image.height = height;
+  image.samples = std::move(samples);
+  return image;
+}
+
+std::vector<uint8_t> ColorRow(const EncodedImage& encoded, int32_t y) {
+  const uint8_t* row = encoded.rows.ColorRow(y);
+  return {row, row + encoded.rows.colorRowBytes};
+}
+
+TEST(EncodeImage, LaysOutEachTypesRows) {
+  PnmImage rgb = MakeImage(ImageKind::kRgb, 2, 1, {0xFF, 0x80, 0x07, 0x08, 0x10, 0xF8});
+  PnmImage grey = MakeImage(ImageKind::kGrayscale, 3, 1, {0, 127, 128});
+  struct Case {
+    const char* type;
+    const PnmImage& image;
+    std::vector<uint8_t> row;
+  };
+  const Case cases[] = {
+      {"rgb24", rgb, {0xFF, 0x80, 0x07, 0x08, 0x10, 0xF8}},
+      // Top five bits of each component: red in bits 10-14, green 5-9, blue 0-4; little-endian.
+      {"rgb16", rgb, {0x00, 0x7E, 0x5F, 0x04}},
+      {"rgb24", grey, {0, 0, 0, 127, 127, 127, 128, 128, 128}},
+      {"gray8", grey, {0, 127, 128}},
+      {"index8", grey, {0, 1, 2}},
+      // The threshold is 128; leftmost pixel in the most significant bit.
+      {"bw1", grey, {0b00100000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const WriteType* type = FindWriteType(c.type);
+    ASSERT_NE(type, nullptr);
+    EncodedImage encoded = EncodeImage(c.image, *type, false);
+    EXPECT_EQ(encoded.rows.dataType, type->dataType);
+    EXPECT_EQ(ColorRow(encoded, 0), c.row);
+    EXPECT_TRUE(encoded.rows.alpha.empty());
+  }
+}
+
+TEST(EncodeImage, PacksBitmapRowsAcrossBytes) {
+  std::vector<uint8_t> samples(10 * 2);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 3 == 0) ? 1 : 0;
+  PnmImage bw = MakeImage(ImageKind::kBlackAndWhite, 10, 2, samples);
+  EncodedImage encoded = EncodeImage(bw, *FindWriteType("bw1"), false);
+  ASSERT_EQ(encoded.rows.colorRowBytes, 2u);
+  // Row 0: pixels 0, 3, 6, 9 white; row 1 (pixels 10..19): 12, 15, 18.
+  EXPECT_EQ(ColorRow(encoded, 0), (std::vector<uint8_t>{0b10010010, 0b01000000}));
+  EXPECT_EQ(ColorRow(encoded, 1), (std::vector<uint8_t>{0b00100100, 0b10000000}));
+}
+
+TEST(EncodeImage, KeepsAlphaOnlyWhenAsked) {
+  PnmImage image = MakeImage(ImageKind::kGrayscaleAlpha, 2, 1, {10, 200, 20, 0});
+  EncodedImage with = EncodeImage(image, *FindWriteType("gray8"), true);
+  EXPECT_EQ(ColorRow(with, 0), (std::vector<uint8_t>{10, 20}));
+  EXPECT_EQ(with.rows.alpha, (std::vector<uint8_t>{200, 0}));
+  EXPECT_TRUE(with.rows.hasAlpha);
+  EncodedImage without = EncodeImage(image, *FindWriteType("gray8"), false);
+  EXPECT_FALSE(without.rows.hasAlpha);
+  EXPECT_TRUE(without.rows.alpha.empty());
+}
+
+TEST(EncodeImage, RefusesImagesThatDoNotFitTheType) {
+  PnmImage colour = MakeImage(ImageKind::kRgb, 2, 1, {5, 5, 5, 1, 2, 3});
+  std::vector<uint8_t> ramp(17);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
+  PnmImage seventeen = MakeImage(ImageKind::kGrayscale, 17, 1, ramp);
+  struct Case {
+    const char* type;
+    const PnmImage& image;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"gray8", colour, "pixel (1, 0) has colour; gray8 takes grey images only"},
+      {"bw1", colour, "pixel (1, 0) has colour; bw1 takes grey images only"},
+      {"index4", seventeen, "more than 16 colours, too many for index4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    try {
+      EncodeImage(c.image, *FindWriteType(c.type), false);
+      ADD_FAILURE() << "accepted";
+    } catch (const CInputProblem& problem) {
+      EXPECT_NE(std::string(problem.what()).find(c.problem), std::string::npos) << problem.what();
+    }
+  }
+  // Sixteen grey levels fit.
+  seventeen.width = 16;
+  seventeen.samples.pop_back();
+  EXPECT_EQ(EncodeImage(seventeen, *FindWriteType("index4"), false).palette.size(), 16u);
+}
+
+TEST(DefaultWriteType, FollowsTheInputKind) {
+  EXPECT_STREQ(DefaultWriteType(ImageKind::kBlackAndWhite).name, "bw1");
+  EXPECT_STREQ(DefaultWriteType(ImageKind::kGrayscale).name, "gray8");
+  EXPECT_STREQ(DefaultWriteType(ImageKind::kGrayscaleAlpha).name, "gray8");
+  EXPECT_STREQ(DefaultWriteType(ImageKind::kRgb).name, "rgb24");
+  EXPECT_STREQ(DefaultWriteType(ImageKind::kRgbAlpha).name, "rgb24");
+}
+
+HostRows RowsOf(uint32_t dataType, int32_t width, bool hasAlpha, std::vector<uint8_t> color,
+                std::vector<uint8_t> alpha = {}) {
+  HostRows rows = AllocateHostRows(dataType, BitsPerPixel(dataType), width, 1, hasAlpha);
+  rows.color = std::move(color);
+  if (hasAlpha) rows.alpha = std::move(alpha);
+  return rows;
+}
+
+TEST(DecodeHostRows, ShowsEachDataType) {
+  const std::vector<RgbColor> palette = {{1, 2, 3}, {4, 5, 6}};
+  struct Case {
+    const char* name;
+    HostRows rows;
+    ImageKind kind;
+    std::vector<uint8_t> samples;
+  };
+  const Case cases[] = {
+      {"bw1", RowsOf(HDT_BW1, 3, false, {0b10100000}), ImageKind::kBlackAndWhite, {1, 0, 1}},
+      {"gray8", RowsOf(HDT_GRAY8, 2, false, {9, 8}), ImageKind::kGrayscale, {9, 8}},
+      {"gray8 alpha",
+       RowsOf(HDT_GRAY8, 2, true, {9, 8}, {0, 255}),
+       ImageKind::kGrayscaleAlpha,
+       {9, 0, 8, 255}},
+      {"rgb24 alpha",
+       RowsOf(HDT_RGB24, 1, true, {1, 2, 3}, {4}),
+       ImageKind::kRgbAlpha,
+       {1, 2, 3, 4}},
+      {"index4", RowsOf(HDT_INDEX4, 2, false, {1, 0}), ImageKind::kRgb, {4, 5, 6, 1, 2, 3}},
+      // An indexed image has no alpha, whatever the record says.
+      {"index8 alpha", RowsOf(HDT_INDEX8, 1, true, {1}, {0}), ImageKind::kRgb, {4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PnmImage image = DecodeHostRows(c.rows, palette);
+    EXPECT_EQ(image.kind, c.kind);
+    EXPECT_EQ(image.samples, c.samples);
+  }
+}
+
+TEST(DecodeHostRows, RefusesWhatItCannotShow) {
+  struct Case {
+    const char* name;
+    HostRows rows;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"index beyond the palette", RowsOf(HDT_INDEX8, 2, false, {0, 2}),
+       "pixel (1, 0) has palette index 2, beyond the 2-entry palette"},
+      {"rgb16 is not read", RowsOf(HDT_RGB16, 1, false, {0, 0}), "data type 16"},
+      {"unknown data type", RowsOf(HDT_CMYK32, 1, false, {0, 0, 0, 0}), "data type 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodeHostRows(c.rows, {{1, 2, 3}, {4, 5, 6}});
+      ADD_FAILURE() << "accepted";
+    } catch (const CInputProblem& problem) {
+      EXPECT_NE(std::string(problem.what()).find(c.problem), std::string::npos) << problem.what();
+    }
+  }
+}
+
+TEST(AllocateHostRows, ChecksEverySize) {
+  struct Case {
+    int32_t bitsPerPixel, width, height;
+    bool fits;
+  };
+  const Case cases[] = {
+      {1, 1, 1, true},
+      {24, 1000, 1000, true},
+      {0, 1, 1, false},
+      {24, 0, 1, false},
+      {24, -1, 1, false},
+      {24, 1, 0, false},
+      {24, INT32_MAX, INT32_MAX, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bitsPerPixel) + " bits, " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    if (c.fits) {
+      HostRows rows = AllocateHostRows(HDT_RGB24, c.bitsPerPixel, c.width, c.height, true);
+      EXPECT_EQ(rows.colorRowBytes, (size_t(c.bitsPerPixel) * c.width + 7) / 8);
+      EXPECT_EQ(rows.color.size(), rows.colorRowBytes * c.height);
+      EXPECT_EQ(rows.alpha.size(), size_t(c.width) * c.height);
+    } else {
+      EXPECT_THROW(AllocateHostRows(HDT_RGB24, c.bitsPerPixel, c.width, c.height, true),
+                   CInputProblem);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "host/pam_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host_failure.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& header, std::vector<uint8_t> raster = {}) {
+  std::vector<uint8_t> file(header.begin(), header.end());
+  file.insert(file.end(), raster.begin(), raster.end());
+  return file;
+}
+
+std::string PamHeader(int w, int h, int depth, int maxval, const char* type) {
+  return "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) + "\nDEPTH " +
+         std::to_string(depth) + "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " + type +
+         "\nENDHDR\n";
+}
+
+// The problem ParsePnm reports, or "" when it accepts the file.
+std::string ProblemOf(const std::vector<uint8_t>& file) {
+  try {
+    ParsePnm(file);
+    return "";
+  } catch (const CInputProblem& problem) {
+    return problem.what();
+  }
+}
+
+TEST(ParsePnm, ReadsEachType) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    ImageKind kind;
+    uint32_t width, height;
+    std::vector<uint8_t> samples;
+  };
+  const Case cases[] = {
+      // P4: 1 is black, rows padded to whole bytes; the image keeps 1 for white.
+      {"P4",
+       Bytes("P4\n3 2\n", {0b10100000, 0b01011111}),
+       ImageKind::kBlackAndWhite,
+       3,
+       2,
+       {0, 1, 0, 1, 0, 1}},
+      {"P5", Bytes("P5 2 1 255\n", {7, 250}), ImageKind::kGrayscale, 2, 1, {7, 250}},
+      {"P6", Bytes("P6\n1 1\n255\n", {1, 2, 3}), ImageKind::kRgb, 1, 1, {1, 2, 3}},
+      {"P7 BLACKANDWHITE",
+       Bytes(PamHeader(2, 1, 1, 1, "BLACKANDWHITE"), {1, 0}),
+       ImageKind::kBlackAndWhite,
+       2,
+       1,
+       {1, 0}},
+      {"P7 GRAYSCALE",
+       Bytes(PamHeader(1, 2, 1, 255, "GRAYSCALE"), {9, 8}),
+       ImageKind::kGrayscale,
+       1,
+       2,
+       {9, 8}},
+      {"P7 GRAYSCALE_ALPHA",
+       Bytes(PamHeader(1, 1, 2, 255, "GRAYSCALE_ALPHA"), {9, 128}),
+       ImageKind::kGrayscaleAlpha,
+       1,
+       1,
+       {9, 128}},
+      {"P7 RGB",
+       Bytes(PamHeader(1, 1, 3, 255, "RGB"), {4, 5, 6}),
+       ImageKind::kRgb,
+       1,
+       1,
+       {4, 5, 6}},
+      {"P7 RGB_ALPHA",
+       Bytes(PamHeader(1, 1, 4, 255, "RGB_ALPHA"), {4, 5, 6, 0}),
+       ImageKind::kRgbAlpha,
+       1,
+       1,
+       {4, 5, 6, 0}},
+      {"comments in the header",
+       Bytes("P5 # size\n2 # w\n1\n# maxval\n255\n", {1, 2}),
+       ImageKind::kGrayscale,
+       2,
+       1,
+       {1, 2}},
+      {"PAM comment lines",
+       Bytes("P7\n# made by hand\n" + PamHeader(1, 1, 1, 255, "GRAYSCALE").substr(3), {77}),
+       ImageKind::kGrayscale,
+       1,
+       1,
+       {77}},
+      {"trailing data is ignored",
+       Bytes("P5 1 1 255\n", {5, 99, 99}),
+       ImageKind::kGrayscale,
+       1,
+       1,
+       {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PnmImage image = ParsePnm(c.file);
+    EXPECT_EQ(image.kind, c.kind);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.samples, c.samples);
+  }
+}
+
+TEST(ParsePnm, ScalesOtherMaxvalsToEightBits) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> samples;
+  };
+  const Case cases[] = {
+      {"maxval 15", Bytes("P5 4 1 15\n", {0, 7, 8, 15}), {0, 119, 136, 255}},
+      {"maxval 1 grey is not a bitmap", Bytes("P5 2 1 1\n", {0, 1}), {0, 255}},
+      {"maxval 256 takes two bytes", Bytes("P5 2 1 256\n", {0x01, 0x00, 0x00, 0x80}), {255, 128}},
+      {"maxval 65535",
+       Bytes("P6 1 1 65535\n", {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x7F}),
+       {255, 128, 0}},
+      {"PAM alpha scales too", Bytes(PamHeader(1, 1, 2, 3, "GRAYSCALE_ALPHA"), {1, 3}), {85, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParsePnm(c.file).samples, c.samples);
+  }
+}
+
+TEST(ParsePnm, RefusesBadHeaders) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* problem;  // a part of the message
+  };
+  const Case cases[] = {
+      {"empty", Bytes(""), "not a PAM or PNM"},
+      {"PNG", Bytes("\x89PNG\r\n"), "not a PAM or PNM"},
+      {"plain PGM", Bytes("P2 1 1 255\n7\n"), "unsupported netpbm type P2"},
+      {"P8", Bytes("P8 1 1 255\n"), "unsupported netpbm type P8"},
+      {"zero width", Bytes("P5 0 1 255\n", {}), "bad width"},
+      {"negative height", Bytes("P5 1 -1 255\n", {1}), "bad height"},
+      {"width beyond 32 bits", Bytes("P5 4294967296 1 255\n", {1}), "bad width"},
+      {"maxval 0", Bytes("P5 1 1 0\n", {0}), "bad maxval"},
+      {"maxval 65536", Bytes("P5 1 1 65536\n", {0, 0}), "bad maxval"},
+      {"no whitespace before the raster", Bytes("P5 1 1 255"), "header ends"},
+      {"PAM without ENDHDR", Bytes("P7\nWIDTH 1\nHEIGHT 1\n"), "ENDHDR"},
+      {"PAM without TUPLTYPE", Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n", {0}),
+       "TUPLTYPE"},
+      {"PAM unknown TUPLTYPE", Bytes(PamHeader(1, 1, 1, 255, "CMYK"), {0}), "unsupported TUPLTYPE"},
+      {"PAM depth mismatch", Bytes(PamHeader(1, 1, 3, 255, "RGB_ALPHA"), {0, 0, 0, 0}),
+       "does not fit"},
+      {"PAM BLACKANDWHITE at 255", Bytes(PamHeader(1, 1, 1, 255, "BLACKANDWHITE"), {0}),
+       "MAXVAL 1"},
+      {"PAM duplicate WIDTH", Bytes("P7\nWIDTH 1\nWIDTH 2\n"), "given twice"},
+      {"PAM unknown line", Bytes("P7\nCOLOURS 3\n"), "unknown header line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(ProblemOf(c.file).find(c.problem), std::string::npos) << ProblemOf(c.file);
+  }
+}
+
+TEST(ParsePnm, RefusesTruncatedAndOutOfRangeRasters) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* problem;  // "" for accepted
+  };
+  const Case cases[] = {
+      {"P5 exact", Bytes("P5 2 2 255\n", {1, 2, 3, 4}), ""},
+      {"P5 one byte short", Bytes("P5 2 2 255\n", {1, 2, 3}), "truncated"},
+      {"P5 16-bit one byte short", Bytes("P5 1 1 1000\n", {1}), "truncated"},
+      {"P4 exact with padding", Bytes("P4 9 1\n", {0, 0}), ""},
+      {"P4 padding byte missing", Bytes("P4 9 1\n", {0}), "truncated"},
+      {"P6 no raster", Bytes("P6 1 1 255\n"), "truncated"},
+      {"large size, small file", Bytes("P6 65536 65536 255\n", {1, 2, 3}), "truncated"},
+      {"size beyond 64 bits", Bytes("P6 2147483647 2147483647 65535\n", {1, 2, 3}), "too large"},
+      {"sample above maxval", Bytes("P5 1 1 10\n", {11}), "exceeds MAXVAL"},
+      {"bitmap sample above 1", Bytes(PamHeader(1, 1, 1, 1, "BLACKANDWHITE"), {2}),
+       "exceeds MAXVAL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string problem = ProblemOf(c.file);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+  }
+}
+
+TEST(FormatPam, WritesAHeaderThatReadsBack) {
+  PnmImage image;
+  image.kind = ImageKind::kRgbAlpha;
+  image.width = 2;
+  image.height = 1;
+  image.samples = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> file = FormatPam(image);
+  std::string header(file.begin(), file.end() - 8);
+  EXPECT_EQ(header, PamHeader(2, 1, 4, 255, "RGB_ALPHA"));
+  PnmImage back = ParsePnm(file);
+  EXPECT_EQ(back.kind, image.kind);
+  EXPECT_EQ(back.samples, image.samples);
+}
+
+TEST(FormatPam, BlackAndWhiteHasMaxvalOne) {
+  PnmImage image;
+  image.kind = ImageKind::kBlackAndWhite;
+  image.width = 3;
+  image.height = 1;
+  image.samples = {1, 0, 1};
+  std::vector<uint8_t> file = FormatPam(image);
+  EXPECT_EQ(std::string(file.begin(), file.end() - 3), PamHeader(3, 1, 1, 1, "BLACKANDWHITE"));
+  EXPECT_EQ(ParsePnm(file).samples, image.samples);
+}
+
+}  // namespace
