@@ -8,7 +8,6 @@
 #include "host/host_failure.h"
 #include "host/png_input.h"
 #include "host/row_transfer.h"
-#include "records/host_records.h"
 
 namespace {
 
@@ -23,30 +22,21 @@ void RunRows(const CommandInput& input) {
   const std::string& path = args.positionals[0];
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, path);
-  int32_t width, height, bitsPerPixel;
-  bool interlaced, hasAlpha;
-  {
-    CLockedBlock locked(file.record.Get());
-    CRecordView record = locked.View();
-    width = record.Get<FileData::Width>();
-    height = record.Get<FileData::Height>();
-    bitsPerPixel = record.Get<FileData::BitsPerPixel>();
-    interlaced = record.Get<FileData::Interlaced>() != 0;
-    hasAlpha = record.Get<FileData::HasAlpha>() != 0;
-  }
-  std::optional<size_t> colorRowBytes = ColorRowBytes(bitsPerPixel, width);
-  if (!colorRowBytes || height <= 0) {
-    ThrowUnusable(path, "the module describes it as " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels at " + std::to_string(bitsPerPixel) +
-                            " bits");
+  ImageShape shape = ReadImageShape(file);
+  std::optional<size_t> colorRowBytes = ColorRowBytes(shape.bitsPerPixel, shape.width);
+  if (!colorRowBytes || shape.height <= 0) {
+    ThrowUnusable(path, "the module describes it as " + std::to_string(shape.width) + " x " +
+                            std::to_string(shape.height) + " pixels at " +
+                            std::to_string(shape.bitsPerPixel) + " bits");
   }
   RewindFile(file);
   // Progress on a terminal that also shows the rows would break their lines.
   bool quiet = isatty(STDOUT_FILENO) == 1;
-  int channels = ((mask & ROWCH_COLOR) != 0) + ((mask & ROWCH_ALPHA) != 0 && hasAlpha);
-  int64_t deliveries = int64_t{height} * (interlaced ? kInterlacePasses : 1) * channels;
+  int channels = ((mask & ROWCH_COLOR) != 0) + ((mask & ROWCH_ALPHA) != 0 && shape.hasAlpha);
+  int64_t deliveries = int64_t{shape.height} * (shape.interlaced ? kInterlacePasses : 1) * channels;
   CProgressMeter progress("reading " + path, deliveries, quiet);
-  CRowPrinter printer(stdout, *colorRowBytes, width, height, args.Has("--hex"), progress);
+  CRowPrinter printer(stdout, *colorRowBytes, shape.width, shape.height, args.Has("--hex"),
+                      progress);
   int32_t result = ReportInputProblems(
       path, [&] { return ReadRows(module, file.file.Get(), file.record.Get(), mask, printer); });
   std::fflush(stdout);

@@ -24,27 +24,15 @@ void FillHostFields(const CInspectedFile& input) {
       error ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX)));
 }
 
-struct ImageShape {
-  uint32_t dataType;
-  int32_t bitsPerPixel, width, height;
-  bool hasAlpha, interlaced;
-};
+}  // namespace
 
-ImageShape ReadShape(const CInspectedFile& input) {
+ImageShape ReadImageShape(const CInspectedFile& input) {
   CLockedBlock locked(input.record.Get());
   CRecordView record = locked.View();
-  ImageShape shape{record.Get<FileData::DataType>(),      record.Get<FileData::BitsPerPixel>(),
-                   record.Get<FileData::Width>(),         record.Get<FileData::Height>(),
-                   record.Get<FileData::HasAlpha>() != 0, record.Get<FileData::Interlaced>() != 0};
-  if (shape.bitsPerPixel != BitsPerPixel(shape.dataType)) {
-    ThrowUnusable(input.path, "the module describes it with " + std::to_string(shape.bitsPerPixel) +
-                                  " bits per pixel for data type " +
-                                  std::to_string(shape.dataType));
-  }
-  return shape;
+  return {record.Get<FileData::DataType>(),      record.Get<FileData::BitsPerPixel>(),
+          record.Get<FileData::Width>(),         record.Get<FileData::Height>(),
+          record.Get<FileData::HasAlpha>() != 0, record.Get<FileData::Interlaced>() != 0};
 }
-
-}  // namespace
 
 std::string DescribeFileError(DWORD error) {
   switch (error) {
@@ -81,7 +69,12 @@ void RewindFile(const CInspectedFile& input) {
 }
 
 HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {
-  ImageShape shape = ReadShape(input);
+  ImageShape shape = ReadImageShape(input);
+  if (shape.bitsPerPixel != BitsPerPixel(shape.dataType)) {
+    ThrowUnusable(input.path, "the module describes it with " + std::to_string(shape.bitsPerPixel) +
+                                  " bits per pixel for data type " +
+                                  std::to_string(shape.dataType));
+  }
   HostRows rows = ReportInputProblems(input.path, [&] {
     return AllocateHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
                             shape.hasAlpha);

@@ -19,6 +19,14 @@ struct CInspectedFile {
 // fileSize as a host does. Throws: cannot open (2), not readable by the module (1).
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path);
 
+// What the record says of the image's rows.
+struct ImageShape {
+  uint32_t dataType;
+  int32_t bitsPerPixel, width, height;
+  bool hasAlpha, interlaced;
+};
+ImageShape ReadImageShape(const CInspectedFile& input);
+
 // Puts the file back at its start for the module's next read.
 void RewindFile(const CInspectedFile& input);
 

@@ -21,13 +21,14 @@ CProgressMeter::~CProgressMeter() {
   if (m_shown) std::fputs("\r\033[K", stderr);
 }
 
-void CProgressMeter::Update(int64_t done) {
+void CProgressMeter::Update(int64_t done, int pass) {
   if (!m_enabled) return;
   Clock::time_point now = Clock::now();
   if (now < m_nextDraw) return;
   m_nextDraw = now + kRedrawInterval;
   std::fprintf(stderr, "\r\033[Kfiohost: %s: %lld of %lld", m_label.c_str(),
                static_cast<long long>(done), static_cast<long long>(m_total));
+  if (pass > 1) std::fprintf(stderr, ", pass %d", pass);
   std::fflush(stderr);
   m_shown = true;
 }

@@ -14,7 +14,8 @@ class CProgressMeter {
   CProgressMeter(const CProgressMeter&) = delete;
   CProgressMeter& operator=(const CProgressMeter&) = delete;
 
-  void Update(int64_t done);
+  // pass: for work that goes over the same items more than once, from 1.
+  void Update(int64_t done, int pass = 1);
 
  private:
   using Clock = std::chrono::steady_clock;

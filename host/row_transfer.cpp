@@ -150,7 +150,9 @@ void CRowPrinter::Receive(const RowDelivery& row) {
 const BYTE* CStoredRowSupplier::Supply(int32_t top, uint32_t channel) {
   if (top < 0 || top >= m_rows.height) return nullptr;
   if (channel == ROWCH_COLOR) {
-    m_progress.Update(top + 1);
+    if (top < m_lastTop) ++m_pass;
+    m_lastTop = top;
+    m_progress.Update(top + 1, m_pass);
     return m_rows.ColorRow(top);
   }
   if (channel == ROWCH_ALPHA && m_rows.hasAlpha) return m_rows.AlphaRow(top);

@@ -95,6 +95,8 @@ class CStoredRowSupplier : public CRowSupplier {
  private:
   const HostRows& m_rows;
   CProgressMeter& m_progress;
+  int m_pass = 1;  // an interlaced file asks for every row once per pass
+  int32_t m_lastTop = -1;
 };
 
 // The line CRowPrinter prints for a delivery, without its newline.
