@@ -51,7 +51,8 @@ class ModuleTest : public ::testing::Test {
   }
   template <class F>
   F Export(const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(module_, name));
+    // Through the generic function type, as an export's own type is unknown to the loader.
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
   }
 
   // A copy of the module in a directory of its own.

@@ -28,7 +28,7 @@ class CLoadedModule {
  private:
   template <class F>
   F Find(const char* name) {
-    F f = reinterpret_cast<F>(GetProcAddress(m_module, name));
+    F f = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m_module, name)));
     if (f == nullptr) throw std::runtime_error(std::string("no export ") + name);
     return f;
   }
