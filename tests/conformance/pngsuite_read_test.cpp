@@ -10,6 +10,7 @@
 
 #include "records/host_records.h"
 #include "support/host_file.h"
+#include "support/inspected_record.h"
 #include "support/loaded_module.h"
 #include "support/reference_png.h"
 #include "support/row_collector.h"
@@ -39,30 +40,6 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
-// The record that tfDLLGetFileData returned, freed with its palette.
-class CModuleRecord {
- public:
-  CModuleRecord(const CLoadedModule& module, HFILE file)
-      : m_record(GlobalFromValue(module.getFileData(file, 0, 0, 0))) {}
-  ~CModuleRecord() {
-    if (m_record == nullptr) return;
-    if (uint32_t palette = Field<FileData::Palette>()) DeleteObject(PaletteFromValue(palette));
-    GlobalFree(m_record);
-  }
-  CModuleRecord(const CModuleRecord&) = delete;
-  CModuleRecord& operator=(const CModuleRecord&) = delete;
-
-  HGLOBAL Get() const { return m_record; }
-  template <class F>
-  typename F::Value Field() const {
-    CLockedBlock locked(m_record);
-    return locked.View().Get<F>();
-  }
-
- private:
-  HGLOBAL m_record;
-};
-
 class PngSuiteReadTest : public testing::TestWithParam<std::string> {
  protected:
   int32_t Read(HFILE file, HGLOBAL record, CRowCollector& collector) {
@@ -84,7 +61,7 @@ TEST(PngSuiteDirectory, HoldsTheSuite) { EXPECT_GE(PngSuiteFiles().size(), 170u)
 TEST_P(PngSuiteReadTest, ReadsAsTheReferenceDecodes) {
   CHostFile file(Path());
   ASSERT_NE(file.Get(), HFILE_ERROR);
-  CModuleRecord record(m_module, file.Get());
+  CInspectedRecord record(GlobalFromValue(m_module.getFileData(file.Get(), 0, 0, 0)));
 
   if (IsBroken() && GetParam() != kCutByItsImageDataCrc) {
     EXPECT_EQ(record.Get(), nullptr);

@@ -1,5 +1,5 @@
-// The FileDataRecord that inspection returned for a host's file, freed with
-// its palette when the object goes.
+// The FileDataRecord that inspection returned for a host's file (directly or
+// through the module's export), freed with its palette when the object goes.
 #pragma once
 
 #include "platform/win32.h"
@@ -10,6 +10,7 @@
 class CInspectedRecord {
  public:
   explicit CInspectedRecord(HFILE file) : m_record(GetPngFileData(file)) {}
+  explicit CInspectedRecord(HGLOBAL record) : m_record(record) {}
   ~CInspectedRecord() {
     if (m_record == nullptr) return;
     if (uint32_t palette = Field<FileData::Palette>()) DeleteObject(PaletteFromValue(palette));
@@ -19,6 +20,7 @@ class CInspectedRecord {
   CInspectedRecord& operator=(const CInspectedRecord&) = delete;
 
   HGLOBAL Get() const { return m_record; }
+  HGLOBAL Handle() const { return m_record; }
   template <class F>
   typename F::Value Field() const {
     CLockedBlock locked(m_record);

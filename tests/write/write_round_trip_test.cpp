@@ -10,6 +10,8 @@
 #include "read/file_inspection.h"
 #include "read/image_reader.h"
 #include "records/host_data_type.h"
+#include "support/host_file.h"
+#include "support/inspected_record.h"
 #include "support/row_collector.h"
 #include "write_harness.h"
 
@@ -59,34 +61,6 @@ TEST(PngcheckTest, AcceptsEveryKindOfWrittenFile) {
   }
 }
 
-// A record from inspection with its palette, released with the object.
-class CInspectedFile {
- public:
-  explicit CInspectedFile(const std::string& path) {
-    const HFILE file = _lopen(path.c_str(), OF_READ);
-    if (file == HFILE_ERROR) return;
-    m_record = GetPngFileData(file);
-    _lclose(file);
-  }
-  ~CInspectedFile() {
-    if (m_record == nullptr) return;
-    DeleteObject(PaletteFromValue(Get<FileData::Palette>()));
-    GlobalFree(m_record);
-  }
-  CInspectedFile(const CInspectedFile&) = delete;
-  CInspectedFile& operator=(const CInspectedFile&) = delete;
-
-  HGLOBAL Handle() const { return m_record; }
-  template <class F>
-  typename F::Value Get() const {
-    CLockedBlock block(m_record);
-    return block.View().Get<F>();
-  }
-
- private:
-  HGLOBAL m_record = nullptr;
-};
-
 // The finished image as the module reads it: colour rows and alpha rows.
 struct ReadImage {
   int32_t result = 0;
@@ -95,23 +69,23 @@ struct ReadImage {
   std::vector<Bytes> alphaRows;
 };
 
-ReadImage ReadThroughModule(const std::string& path, const CInspectedFile& record) {
+ReadImage ReadThroughModule(const std::string& path, const CInspectedRecord& record) {
   ReadImage image;
-  CRowCollector rows(record.Get<FileData::BitsPerPixel>(), record.Get<FileData::Height>());
+  CRowCollector rows(record.Field<FileData::BitsPerPixel>(), record.Field<FileData::Height>());
   const HFILE file = _lopen(path.c_str(), OF_READ);
   if (file == HFILE_ERROR) return image;
   image.result = ReadPngFile(file, record.Handle(), rows.Context(), rows.Callback());
   _lclose(file);
   image.complete = rows.Complete(ROWCH_COLOR);
   image.colorRows = rows.ColorRows();
-  if (record.Get<FileData::HasAlpha>() != 0) image.alphaRows = rows.AlphaRows();
+  if (record.Field<FileData::HasAlpha>() != 0) image.alphaRows = rows.AlphaRows();
   return image;
 }
 
-std::vector<COLORREF> PaletteColors(const CInspectedFile& record) {
+std::vector<COLORREF> PaletteColors(const CInspectedRecord& record) {
   PALETTEENTRY entries[256];
   const UINT n =
-      GetPaletteEntries(PaletteFromValue(record.Get<FileData::Palette>()), 0, 256, entries);
+      GetPaletteEntries(PaletteFromValue(record.Field<FileData::Palette>()), 0, 256, entries);
   std::vector<COLORREF> colors;
   for (UINT i = 0; i < n && i < 256; ++i) {
     colors.push_back(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
@@ -140,8 +114,9 @@ TEST(PngSuiteRoundTripTest, WrittenImagesReadBackToTheSameRows) {
   int roundTrips = 0;
   for (const std::filesystem::path& original : images) {
     SCOPED_TRACE(original.filename().string());
-    CInspectedFile source(original.string());
-    if (source.Handle() == nullptr || !IsWritable(source.Get<FileData::DataType>())) continue;
+    CHostFile sourceFile(original.string());
+    CInspectedRecord source(sourceFile.Get());
+    if (source.Handle() == nullptr || !IsWritable(source.Field<FileData::DataType>())) continue;
     const ReadImage before = ReadThroughModule(original.string(), source);
     if (before.result != 1 || !before.complete) continue;
 
@@ -151,29 +126,30 @@ TEST(PngSuiteRoundTripTest, WrittenImagesReadBackToTheSameRows) {
     CRowSupplier supplier(rows);
     CWriteTarget target;
     PngSettings settings;
-    settings.interlace = source.Get<FileData::Interlaced>();
+    settings.interlace = source.Field<FileData::Interlaced>();
     ASSERT_EQ(WriteFileAt(target.Path(), source.Handle(), supplier, settings), 1);
     if (HavePngcheck()) {
       EXPECT_EQ(Pngcheck(target.Path()), 0);
     }
 
-    CInspectedFile written(target.Path());
+    CHostFile writtenFile(target.Path());
+    CInspectedRecord written(writtenFile.Get());
     ASSERT_NE(written.Handle(), nullptr);
-    EXPECT_EQ(written.Get<FileData::Width>(), source.Get<FileData::Width>());
-    EXPECT_EQ(written.Get<FileData::Height>(), source.Get<FileData::Height>());
-    EXPECT_EQ(written.Get<FileData::DataType>(), source.Get<FileData::DataType>());
-    EXPECT_EQ(written.Get<FileData::HasAlpha>(), source.Get<FileData::HasAlpha>());
-    EXPECT_EQ(written.Get<FileData::Interlaced>(), source.Get<FileData::Interlaced>());
+    EXPECT_EQ(written.Field<FileData::Width>(), source.Field<FileData::Width>());
+    EXPECT_EQ(written.Field<FileData::Height>(), source.Field<FileData::Height>());
+    EXPECT_EQ(written.Field<FileData::DataType>(), source.Field<FileData::DataType>());
+    EXPECT_EQ(written.Field<FileData::HasAlpha>(), source.Field<FileData::HasAlpha>());
+    EXPECT_EQ(written.Field<FileData::Interlaced>(), source.Field<FileData::Interlaced>());
     EXPECT_EQ(PaletteColors(written), PaletteColors(source));
-    if (source.Get<FileData::DataType>() == HDT_RGB24 && source.Get<FileData::HasAlpha>() == 0) {
-      EXPECT_EQ(written.Get<FileData::TransparentColorValid>(),
-                source.Get<FileData::TransparentColorValid>());
-      if (source.Get<FileData::TransparentColorValid>() != 0) {
-        EXPECT_EQ(written.Get<FileData::TransparentRed>(), source.Get<FileData::TransparentRed>());
-        EXPECT_EQ(written.Get<FileData::TransparentGreen>(),
-                  source.Get<FileData::TransparentGreen>());
-        EXPECT_EQ(written.Get<FileData::TransparentBlue>(),
-                  source.Get<FileData::TransparentBlue>());
+    if (source.Field<FileData::DataType>() == HDT_RGB24 && source.Field<FileData::HasAlpha>() == 0) {
+      EXPECT_EQ(written.Field<FileData::TransparentColorValid>(),
+                source.Field<FileData::TransparentColorValid>());
+      if (source.Field<FileData::TransparentColorValid>() != 0) {
+        EXPECT_EQ(written.Field<FileData::TransparentRed>(), source.Field<FileData::TransparentRed>());
+        EXPECT_EQ(written.Field<FileData::TransparentGreen>(),
+                  source.Field<FileData::TransparentGreen>());
+        EXPECT_EQ(written.Field<FileData::TransparentBlue>(),
+                  source.Field<FileData::TransparentBlue>());
       }
     }
     const ReadImage after = ReadThroughModule(target.Path(), written);
