@@ -3,6 +3,18 @@
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 
+namespace {
+
+bool MoveFilePointer(HANDLE file, uint64_t offset) {
+  LONG high = static_cast<LONG>(offset >> 32);
+  SetLastError(NO_ERROR);
+  const DWORD low =
+      SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+  return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+}
+
+}  // namespace
+
 CRowStore::~CRowStore() {
   if (!m_backingFileOpen) return;
   if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
@@ -49,12 +61,7 @@ bool CRowStore::CreateBackingFile() {
   m_backingFile = CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
-  LONG high = static_cast<LONG>(fileBytes >> 32);
-  SetLastError(NO_ERROR);
-  DWORD low =
-      SetFilePointer(m_backingFile, static_cast<LONG>(fileBytes & 0xFFFFFFFFu), &high, FILE_BEGIN);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
-  return SetEndOfFile(m_backingFile) != FALSE;
+  return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
 }
 
 // The first slot that holds row or is empty; slot 0 when every slot holds another row.
@@ -86,14 +93,8 @@ void CRowStore::ReleaseRow(int32_t row, bool modified) {
 
 void CRowStore::SeekToRow(int32_t row) {
   // Both factors are below 2^31, so the offset fits in 63 bits.
-  uint64_t offset = static_cast<uint64_t>(row) * static_cast<uint64_t>(m_rowBytes);
-  LONG high = static_cast<LONG>(offset >> 32);
-  SetLastError(NO_ERROR);
-  DWORD low =
-      SetFilePointer(m_backingFile, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-    AfxThrowFileException(CFileException::generic);
-  }
+  const uint64_t offset = static_cast<uint64_t>(row) * static_cast<uint64_t>(m_rowBytes);
+  if (!MoveFilePointer(m_backingFile, offset)) AfxThrowFileException(CFileException::generic);
 }
 
 void CRowStore::WriteRowToFile(const CRowSlot& slot) {

@@ -142,7 +142,7 @@ void WriteChunks(CPngWriteContext& png, const ChunkList& chunks) {
   }
 }
 
-// Steps 5 to 10: header, palette, the record's table and texts, and every chunk before IDAT.
+// The header, the palette, the record's table and texts, and every chunk before IDAT.
 // Returns the text chunks, which are written again after the image data.
 ChunkList WriteChunksBeforeImageData(CPngWriteContext& png, CRecordView& record,
                                      const ImageLayout& layout, const PngSettings& settings) {
@@ -193,7 +193,7 @@ bool RowIsEncoded(uint32_t y, int pass, int passes, uint32_t width) {
   return PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0;
 }
 
-// Steps 11 to 13. False when the host refused a row.
+// Every row of every pass, pulled from the host. False when the host refused a row.
 bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, HostTransferContext* context,
                     WriteRowCallback writeRowProc) {
   const HostImageClass& image = layout.image;
@@ -221,8 +221,9 @@ bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, HostTransf
                           encoded ? layout.width : 0)) {
           return false;
         }
-        if (encoded)
+        if (encoded) {
           InterleaveAlphaSamples(row.Data(), alpha.Data(), image.colorType, layout.width);
+        }
       }
       png.WriteRow(row.Data());
     }
