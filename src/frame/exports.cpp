@@ -30,15 +30,14 @@ int32_t FIOCALL tfDLLShowDlgFormatInfo(int32_t a1, int32_t a2, int32_t a3) {
   return Guarded(0, [&] { return g_pFioApp->ShowDlgFormatInfo(a1, a2, a3); });
 }
 
-int32_t FIOCALL tfDLLShowDlgFileData(int32_t a1, int32_t hWndParent, int32_t hFileData,
-                                     int32_t a4, int32_t enablePrev, int32_t enableNext) {
+int32_t FIOCALL tfDLLShowDlgFileData(int32_t a1, int32_t hWndParent, int32_t hFileData, int32_t a4,
+                                     int32_t enablePrev, int32_t enableNext) {
   return Guarded(0, [&] {
     return g_pFioApp->ShowDlgFileData(a1, hWndParent, hFileData, a4, enablePrev, enableNext);
   });
 }
 
-int32_t FIOCALL tfDLLShowDlgOpenOption(int32_t a1, int32_t a2, int32_t a3, int32_t a4,
-                                       int32_t a5) {
+int32_t FIOCALL tfDLLShowDlgOpenOption(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5) {
   return Guarded(-1, [&] { return g_pFioApp->ShowDlgOpenOption(a1, a2, a3, a4, a5); });
 }
 

@@ -5,15 +5,11 @@
 
 int32_t CFioDLL::GetFileFmtNum() { return 1; }
 
-int32_t CFioDLL::GetFormatInfo() {
-  return ValueFromGlobal(GlobalAlloc(GHND, FormatInfo::kSize));
-}
+int32_t CFioDLL::GetFormatInfo() { return ValueFromGlobal(GlobalAlloc(GHND, FormatInfo::kSize)); }
 
 int32_t CFioDLL::GetFileData(int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t CFioDLL::ShowDlgFormatInfo(int32_t, int32_t, int32_t) { return 0; }
-int32_t CFioDLL::ShowDlgFileData(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return 0;
-}
+int32_t CFioDLL::ShowDlgFileData(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t CFioDLL::ShowDlgOpenOption(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
 int32_t CFioDLL::ShowDlgSaveOption(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
 int32_t CFioDLL::FileRead(int32_t, int32_t, int32_t, HostTransferContext*, ReadRowCallback,

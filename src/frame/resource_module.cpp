@@ -19,7 +19,8 @@ bool ResourceModulePath(HINSTANCE moduleInstance, char (&path)[MAX_PATH]) {
   char* separator = std::strrchr(path, '/');
 #ifdef _WIN32
   char* backslash = std::strrchr(path, '\\');
-  if (separator == nullptr || (backslash != nullptr && backslash > separator)) separator = backslash;
+  if (separator == nullptr || (backslash != nullptr && backslash > separator))
+    separator = backslash;
 #endif
   if (separator == nullptr) return false;
   const size_t directoryLength = static_cast<size_t>(separator - path) + 1;

@@ -30,9 +30,9 @@ void LoadSettings() {
                            kSettingsFile);
   s.speed = ReadInt("Speed");
   // Each component keeps only its low byte, so out-of-range values wrap.
-  s.backgroundColor = RGB(static_cast<BYTE>(ReadInt("BkgndRed")),
-                          static_cast<BYTE>(ReadInt("BkgndGreen")),
-                          static_cast<BYTE>(ReadInt("BkgndBlue")));
+  s.backgroundColor =
+      RGB(static_cast<BYTE>(ReadInt("BkgndRed")), static_cast<BYTE>(ReadInt("BkgndGreen")),
+          static_cast<BYTE>(ReadInt("BkgndBlue")));
 }
 
 // Failures to write are ignored: the module is being unloaded.

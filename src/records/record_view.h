@@ -104,7 +104,8 @@ class CRecordView {
 class CLockedBlock {
  public:
   explicit CLockedBlock(HGLOBAL block)
-      : m_block(block), m_data(block ? GlobalLock(block) : nullptr),
+      : m_block(block),
+        m_data(block ? GlobalLock(block) : nullptr),
         m_size(m_data ? GlobalSize(block) : 0) {}
   ~CLockedBlock() {
     if (m_data) GlobalUnlock(m_block);

@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kExportNames[] = {
-    "tfDLLGetFileFmtNum",     "tfDLLGetFormatInfo",    "tfDLLGetFileData",
-    "tfDLLShowDlgFormatInfo", "tfDLLShowDlgFileData",  "tfDLLShowDlgOpenOption",
-    "tfDLLShowDlgSaveOption", "tfDLLFileRead",         "tfDLLFileWrite",
-    "tfDLLFileReadVector",    "tfDLLFileWriteVector",  "tfDLLGetOffsetTable",
+    "tfDLLGetFileFmtNum",     "tfDLLGetFormatInfo",   "tfDLLGetFileData",
+    "tfDLLShowDlgFormatInfo", "tfDLLShowDlgFileData", "tfDLLShowDlgOpenOption",
+    "tfDLLShowDlgSaveOption", "tfDLLFileRead",        "tfDLLFileWrite",
+    "tfDLLFileReadVector",    "tfDLLFileWriteVector", "tfDLLGetOffsetTable",
     "tfDLLGetPreviewImage",   FIO_ESCAPE_EXPORT_NAME,
 };
 
@@ -98,10 +98,8 @@ TEST_F(ModuleTest, UnsupportedOperationsGiveTheBaseAnswers) {
   EXPECT_EQ(Export<decltype(&tfDLLGetFileFmtNum)>("tfDLLGetFileFmtNum")(), 1);
   EXPECT_EQ(Export<decltype(&tfDLLGetFileFmtNum)>("tfDLLGetFileFmtNum")(), 1);
   EXPECT_EQ(Export<decltype(&tfDLLShowDlgFormatInfo)>("tfDLLShowDlgFormatInfo")(1, 2, 3), 0);
-  EXPECT_EQ(Export<decltype(&tfDLLShowDlgOpenOption)>("tfDLLShowDlgOpenOption")(1, 2, 3, 4, 5),
-            -1);
-  EXPECT_EQ(
-      Export<decltype(&tfDLLFileReadVector)>("tfDLLFileReadVector")(1, 2, 3, 4, 5, 6, 7), 0);
+  EXPECT_EQ(Export<decltype(&tfDLLShowDlgOpenOption)>("tfDLLShowDlgOpenOption")(1, 2, 3, 4, 5), -1);
+  EXPECT_EQ(Export<decltype(&tfDLLFileReadVector)>("tfDLLFileReadVector")(1, 2, 3, 4, 5, 6, 7), 0);
   EXPECT_EQ(Export<decltype(&tfDLLFileWriteVector)>("tfDLLFileWriteVector")(1, 2, 3, 4, 5), 0);
   EXPECT_EQ(Export<decltype(&tfDLLGetOffsetTable)>("tfDLLGetOffsetTable")(1, 2), 0);
   EXPECT_EQ(Export<decltype(&tfDLLGetPreviewImage)>("tfDLLGetPreviewImage")(1, 2), 0);

@@ -39,9 +39,9 @@ bool IsDeliveryLine(const std::string& line) {
   std::istringstream fields(line);
   std::string top, flags, channel, crc, rest;
   fields >> top >> flags >> channel >> crc >> rest;
-  return AllOf(top, "0123456789") && (top == "0" || top[0] != '0') &&
-         AllOf(flags, "0123456789") && (channel == "color" || channel == "alpha") &&
-         crc.size() == 8 && AllOf(crc, "0123456789abcdef") && rest.empty() &&
+  return AllOf(top, "0123456789") && (top == "0" || top[0] != '0') && AllOf(flags, "0123456789") &&
+         (channel == "color" || channel == "alpha") && crc.size() == 8 &&
+         AllOf(crc, "0123456789abcdef") && rest.empty() &&
          line == top + " " + flags + " " + channel + " " + crc;
 }
 

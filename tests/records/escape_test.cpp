@@ -38,8 +38,8 @@ TEST_F(EscapeTest, QueryLooksAtTheLowWordOnly) {
     INT_PTR code;
     int32_t supported;
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 0}, {65536 + 2, 1}, {65536, 0},
-                        {0xFFFF, 0}};
+  const Case cases[] = {{0, 0}, {1, 1},         {2, 1},     {3, 1},
+                        {4, 0}, {65536 + 2, 1}, {65536, 0}, {0xFFFF, 0}};
   for (const Case& c : cases) {
     int32_t supported = 0x5A5A5A5A;
     EXPECT_EQ(Escape(ESC_QUERY, c.code, reinterpret_cast<INT_PTR>(&supported)), 1);

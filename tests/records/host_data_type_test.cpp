@@ -12,10 +12,9 @@ TEST(BitsPerPixel, FollowsTheDataTypeTable) {
     int32_t bits;
   };
   const Case cases[] = {
-      {HDT_CMYK32, 32}, {HDT_RGB24, 24}, {HDT_INDEX8, 8}, {HDT_INDEX4, 8}, {HDT_RGB16, 16},
-      {HDT_GRAY8, 8},   {HDT_BW1, 1},    {HDT_RGB32, 32}, {HDT_TYPE1024, 8},
-      {0, 0},           {3, 0},          {128, 0},        {256, 0},        {2048, 0},
-      {0xFFFFFFFFu, 0},
+      {HDT_CMYK32, 32}, {HDT_RGB24, 24}, {HDT_INDEX8, 8}, {HDT_INDEX4, 8},   {HDT_RGB16, 16},
+      {HDT_GRAY8, 8},   {HDT_BW1, 1},    {HDT_RGB32, 32}, {HDT_TYPE1024, 8}, {0, 0},
+      {3, 0},           {128, 0},        {256, 0},        {2048, 0},         {0xFFFFFFFFu, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(BitsPerPixel(c.dataType), c.bits) << c.dataType;
 }

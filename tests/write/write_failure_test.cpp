@@ -124,9 +124,9 @@ TEST(UnwritableImageTest, SizesThatDoNotFitGiveZero) {
     int32_t bitsPerPixel;
   };
   const Case cases[] = {
-      {0, 3, 24},  {-1, 3, 24},        {INT32_MIN, 3, 24},   {4, 0, 24},
-      {4, -5, 24}, {4, INT32_MIN, 24}, {INT32_MAX, 1, 24},
-      {4, 3, -24}, {4, 3, INT32_MIN},  {1000, 1, INT32_MAX},
+      {0, 3, 24},        {-1, 3, 24},          {INT32_MIN, 3, 24}, {4, 0, 24},
+      {4, -5, 24},       {4, INT32_MIN, 24},   {INT32_MAX, 1, 24}, {4, 3, -24},
+      {4, 3, INT32_MIN}, {1000, 1, INT32_MAX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " bpp " << c.bitsPerPixel);

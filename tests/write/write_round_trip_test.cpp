@@ -141,11 +141,13 @@ TEST(PngSuiteRoundTripTest, WrittenImagesReadBackToTheSameRows) {
     EXPECT_EQ(written.Field<FileData::HasAlpha>(), source.Field<FileData::HasAlpha>());
     EXPECT_EQ(written.Field<FileData::Interlaced>(), source.Field<FileData::Interlaced>());
     EXPECT_EQ(PaletteColors(written), PaletteColors(source));
-    if (source.Field<FileData::DataType>() == HDT_RGB24 && source.Field<FileData::HasAlpha>() == 0) {
+    if (source.Field<FileData::DataType>() == HDT_RGB24 &&
+        source.Field<FileData::HasAlpha>() == 0) {
       EXPECT_EQ(written.Field<FileData::TransparentColorValid>(),
                 source.Field<FileData::TransparentColorValid>());
       if (source.Field<FileData::TransparentColorValid>() != 0) {
-        EXPECT_EQ(written.Field<FileData::TransparentRed>(), source.Field<FileData::TransparentRed>());
+        EXPECT_EQ(written.Field<FileData::TransparentRed>(),
+                  source.Field<FileData::TransparentRed>());
         EXPECT_EQ(written.Field<FileData::TransparentGreen>(),
                   source.Field<FileData::TransparentGreen>());
         EXPECT_EQ(written.Field<FileData::TransparentBlue>(),
