@@ -14,7 +14,8 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
 }
 
-run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built (not run) so that they keep compiling.
+run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIO_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DFIO_SANITIZE=ON
