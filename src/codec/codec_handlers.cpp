@@ -1,5 +1,7 @@
 #include "codec/codec_handlers.h"
 
+#include <cstdint>
+
 void OnCodecError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void OnCodecWarning(png_structp, png_const_charp) {}

@@ -26,7 +26,7 @@ void AppendUint32(ChunkData& chunk, uint32_t value) {
 }
 
 void AppendText(ChunkData& chunk, const char* text) {
-  const SIZE_T n = std::min(std::strlen(text), kMaxChunkData - chunk.length);
+  const SIZE_T n = std::min<SIZE_T>(std::strlen(text), kMaxChunkData - chunk.length);
   std::memcpy(chunk.bytes + chunk.length, text, n);
   chunk.length += n;
 }
