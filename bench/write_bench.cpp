@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
               bestModule, Seconds(WriteModule, module.c_str(), image, withAlpha, level, interlace));
         }
         std::printf("%-6s %-5d %-13s %10.3f %10.3f %8.3f\n", withAlpha ? "RGBA" : "RGB", level,
-                    interlace ? "interlaced" : "progressive", bestBare, bestModule,
+                    interlace ? "interlaced" : "plain", bestBare, bestModule,
                     bestModule / bestBare);
         std::fflush(stdout);
       }
