@@ -14,9 +14,20 @@ CPngReadContext* ContextOf(png_structp png) {
   return static_cast<CPngReadContext*>(png_get_error_ptr(png));
 }
 
+// The bytes from hFile's position to its end, UINT64_MAX when the file cannot
+// tell; the position is left as it was.
+uint64_t BytesLeftInFile(HFILE hFile) {
+  const LONG here = _llseek(hFile, 0, FILE_CURRENT);
+  if (here < 0) return UINT64_MAX;
+  const LONG end = _llseek(hFile, 0, FILE_END);
+  if (_llseek(hFile, here, FILE_BEGIN) != here) AfxThrowUserException();
+  return end >= here ? static_cast<uint64_t>(end - here) : UINT64_MAX;
+}
+
 }  // namespace
 
 CPngReadContext::CPngReadContext(HFILE hFile) {
+  m_sequence.LimitToFileBytes(BytesLeftInFile(hFile));
   m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, OnCodecError, OnCodecWarning, this,
                                    AllocateNotingFailure, FreeCodecMemory);
   if (m_png == nullptr) AfxThrowUserException();
