@@ -39,8 +39,8 @@ constexpr uint32_t kDataTypes[] = {HDT_RGB24, HDT_INDEX8, HDT_INDEX4,
 // that has gone on longer than a fuzzer input deserves.
 constexpr int32_t kMaxWidth = 1 << 14;
 constexpr int32_t kMaxBitsPerPixel = 64;
-constexpr int64_t kMaxRequests = 8192;
-constexpr int64_t kMaxServedBytes = int64_t{32} << 20;
+constexpr int64_t kMaxRequests = 2048;
+constexpr int64_t kMaxServedBytes = int64_t{2} << 20;
 
 struct Input {
   const uint8_t* data;
