@@ -62,7 +62,6 @@ const char* CChunkSequence::Follow(const BYTE* bytes, SIZE_T count) {
       const SIZE_T n = std::min<SIZE_T>(count, sizeof m_header - m_headerBytes);
       std::copy(bytes, bytes + n, m_header + m_headerBytes);
       m_headerBytes += n;
-      m_followed += n;
       bytes += n;
       count -= n;
       if (m_headerBytes == sizeof m_header) {
@@ -73,7 +72,6 @@ const char* CChunkSequence::Follow(const BYTE* bytes, SIZE_T count) {
     const SIZE_T n = static_cast<SIZE_T>(std::min<uint64_t>(count, m_remaining));
     if (m_stage == Stage::kBody) TakeBody(bytes, n);
     m_remaining -= n;
-    m_followed += n;
     bytes += n;
     count -= n;
     if (m_remaining == 0) {
@@ -96,10 +94,8 @@ const char* CChunkSequence::EnterChunk() {
     m_stage = Stage::kImageData;
     return nullptr;
   }
+  if (length > m_maxChunkLength) return "chunk data is too large";
   m_remaining = static_cast<uint64_t>(length) + 4;
-  if (m_remaining > m_fileBytes - std::min(m_followed, m_fileBytes)) {
-    return "chunk runs past the end of the file";
-  }
   if (m_chunkType == kPlte) m_seenPlte = true;
   m_stage = Stage::kBody;
   m_bodyOffset = 0;

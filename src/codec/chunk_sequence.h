@@ -11,10 +11,11 @@
 
 class CChunkSequence {
  public:
-  // The bytes the file holds from the signature on. A chunk before the image
-  // data that claims more is refused at its header: libpng would otherwise
-  // allocate its claimed length (its own size limit is only a benign error).
-  void LimitToFileBytes(uint64_t bytes) { m_fileBytes = bytes; }
+  // The longest chunk data libpng may allocate. A chunk before the image data
+  // that claims more is refused at its header, as libpng itself refuses it
+  // when benign errors are errors; let through as a warning, libpng would
+  // allocate the claimed length, however little of it the file holds.
+  void LimitChunkLength(uint64_t maxLength) { m_maxChunkLength = maxLength; }
 
   // Takes the next count bytes of the file, signature included. Returns the
   // fault of a chunk whose header they complete, or nullptr.
@@ -32,8 +33,7 @@ class CChunkSequence {
   SIZE_T m_headerBytes = 0;
   uint32_t m_chunkType = 0;
   uint64_t m_bodyOffset = 0;
-  uint64_t m_followed = 0;  // bytes taken so far, signature included
-  uint64_t m_fileBytes = UINT64_MAX;
+  uint64_t m_maxChunkLength = UINT64_MAX;
   int m_colorType = -1;  // from the first IHDR
   bool m_seenPlte = false;
 };

@@ -14,20 +14,9 @@ CPngReadContext* ContextOf(png_structp png) {
   return static_cast<CPngReadContext*>(png_get_error_ptr(png));
 }
 
-// The bytes from hFile's position to its end, UINT64_MAX when the file cannot
-// tell; the position is left as it was.
-uint64_t BytesLeftInFile(HFILE hFile) {
-  const LONG here = _llseek(hFile, 0, FILE_CURRENT);
-  if (here < 0) return UINT64_MAX;
-  const LONG end = _llseek(hFile, 0, FILE_END);
-  if (_llseek(hFile, here, FILE_BEGIN) != here) AfxThrowUserException();
-  return end >= here ? static_cast<uint64_t>(end - here) : UINT64_MAX;
-}
-
 }  // namespace
 
 CPngReadContext::CPngReadContext(HFILE hFile) {
-  m_sequence.LimitToFileBytes(BytesLeftInFile(hFile));
   m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, OnCodecError, OnCodecWarning, this,
                                    AllocateNotingFailure, FreeCodecMemory);
   if (m_png == nullptr) AfxThrowUserException();
@@ -41,6 +30,9 @@ CPngReadContext::CPngReadContext(HFILE hFile) {
   png_set_crc_action(m_png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
   png_set_benign_errors(m_png, 0);
   png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
+  // libpng's own limit on the chunks it buffers; 0 would mean none.
+  const png_alloc_size_t chunkLimit = png_get_chunk_malloc_max(m_png);
+  m_sequence.LimitChunkLength(chunkLimit != 0 ? chunkLimit : PNG_UINT_31_MAX);
 }
 
 CPngReadContext::~CPngReadContext() { png_destroy_read_struct(&m_png, &m_info, nullptr); }

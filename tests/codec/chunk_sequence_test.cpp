@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <string>
 
 #include "support/png_builder.h"
@@ -10,9 +12,10 @@
 namespace {
 
 // The fault named while feeding file in pieces of at most piece bytes, or "".
-std::string FollowInPieces(const PngBytes& file, size_t piece, uint64_t fileBytes = UINT64_MAX) {
+std::string FollowInPieces(const PngBytes& file, size_t piece,
+                           uint64_t maxChunkLength = UINT64_MAX) {
   CChunkSequence sequence;
-  sequence.LimitToFileBytes(fileBytes);
+  sequence.LimitChunkLength(maxChunkLength);
   for (size_t offset = 0; offset < file.size(); offset += piece) {
     const size_t count = std::min(piece, file.size() - offset);
     if (const char* fault = sequence.Follow(file.data() + offset, count)) return fault;
@@ -64,51 +67,40 @@ TEST(ChunkSequenceTest, NamesTheSameFaultForEveryReadSize) {
   }
 }
 
-struct FileEndCase {
-  const char* name;
-  PngBytes file;
-  size_t keptBytes;  // the file is cut to this length
-  std::string fault;
-};
-
-std::vector<FileEndCase> FileEndCases() {
+// A chunk before the image data whose length passes the limit is refused at
+// its header, before its body is asked for; the image data streams through
+// libpng in pieces and is not the follower's to limit.
+TEST(ChunkSequenceTest, RefusesAChunkLongerThanTheLimitAtItsHeader) {
   const PngBytes image = ZeroImageData(2, 2, 8, 6);
-  const PngBytes file =
-      CPngBuilder().Ihdr(2, 2, 8, 6).Chunk("tEXt", PngBytes(20, 'a')).Idat(image).Bytes();
-  const size_t textEnd = 8 + 25 + 32;  // signature, IHDR, tEXt with its CRC
-  return {
-      {"whole_file", file, file.size(), ""},
-      {"cut_in_the_last_crc_byte_before_image_data", file, textEnd - 1,
-       "chunk runs past the end of the file"},
-      {"cut_in_the_text_header", file, textEnd - 32 + 4, ""},
-      {"cut_right_after_the_text", file, textEnd, ""},
-      // The image data streams through libpng in pieces; its length is not the follower's.
-      {"cut_in_the_image_data", file, file.size() - 13, ""},
+  struct Case {
+    const char* name;
+    PngBytes file;
+    uint64_t limit;
+    std::string fault;
   };
-}
-
-// A chunk before the image data that claims more bytes than the file holds
-// is refused at its header, before its body is asked for.
-TEST(ChunkSequenceTest, RefusesAChunkThatRunsPastTheEndOfTheFile) {
-  for (const FileEndCase& c : FileEndCases()) {
-    const PngBytes kept(c.file.begin(), c.file.begin() + c.keptBytes);
-    for (size_t piece : {size_t{1}, size_t{8}, kept.size()}) {
-      EXPECT_EQ(FollowInPieces(kept, piece, kept.size()), c.fault)
+  const Case cases[] = {
+      {"text_at_the_limit",
+       CPngBuilder().Ihdr(2, 2, 8, 6).Chunk("tEXt", PngBytes(20, 'a')).Idat(image).Bytes(), 20, ""},
+      {"text_over_the_limit",
+       CPngBuilder().Ihdr(2, 2, 8, 6).Chunk("tEXt", PngBytes(21, 'a')).Idat(image).Bytes(), 20,
+       "chunk data is too large"},
+      {"image_data_over_the_limit", CPngBuilder().Ihdr(2, 2, 8, 6).Idat(image).Bytes(), 13, ""},
+  };
+  for (const Case& c : cases) {
+    // Cut right after the header of the chunk in question: its body is never needed.
+    const PngBytes cut(c.file.begin(), c.file.begin() + 8 + 25 + 8);
+    for (size_t piece : {size_t{1}, size_t{8}, cut.size()}) {
+      EXPECT_EQ(FollowInPieces(cut, piece, c.limit), c.fault)
           << c.name << " in pieces of " << piece;
     }
   }
 }
 
-TEST(ChunkSequenceTest, ChecksTheLengthAgainstTheBytesLeftAfterTheHeader) {
-  const PngBytes file = CPngBuilder().Ihdr(1, 1, 8, 0).Chunk("tEXt", PngBytes(3, 'a')).Bytes();
-  EXPECT_EQ(FollowInPieces(file, file.size(), file.size()), "");
-  EXPECT_EQ(FollowInPieces(file, file.size(), file.size() - 1),
-            "chunk runs past the end of the file");
-  // A claimed length near 2^32 does not wrap.
-  PngBytes huge = file;
-  const size_t lengthAt = 8 + 25;
-  for (size_t i = 0; i < 4; ++i) huge[lengthAt + i] = 0xFF;
-  EXPECT_EQ(FollowInPieces(huge, huge.size(), huge.size()), "chunk runs past the end of the file");
+TEST(ChunkSequenceTest, AClaimedLengthNear4GiBIsRefusedUnderAnyLimit) {
+  PngBytes file = CPngBuilder().Ihdr(1, 1, 8, 0).Chunk("tEXt", PngBytes(3, 'a')).Bytes();
+  for (size_t i = 0; i < 4; ++i) file[8 + 25 + i] = 0xFF;
+  EXPECT_EQ(FollowInPieces(file, file.size(), 8000000), "chunk data is too large");
+  EXPECT_EQ(FollowInPieces(file, file.size(), PNG_UINT_31_MAX), "chunk data is too large");
 }
 
 }  // namespace

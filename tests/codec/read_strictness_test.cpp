@@ -191,6 +191,9 @@ const StrictnessCase kCases[] = {
      Verdict::kReads},
     {"PLTE_in_grey_image", 0, {}, {C("PLTE", kPalette)}, Verdict::kReads},
     {"PLTE_of_257_entries_rgb", 2, {}, {C("PLTE", Repeat(771, 1))}, Verdict::kReads},
+    // Longer than libpng buffers: refused at its header, as with benign errors off.
+    {"text_longer_than_the_chunk_limit", 2, {}, {C("tEXt", Repeat(8000001, 'a'))},
+     Verdict::kFails},
 };
 
 void AddChunk(CPngBuilder& builder, const TestChunk& chunk) {
