@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <random>
+#include <string>
 
 #include "records/host_data_type.h"
 #include "write/image_writer.h"
@@ -324,9 +326,31 @@ TEST_F(WrittenFileTest, PhysicalDimensionsInPixelsPerMetre) {
   }
 }
 
+class CScopedTimeZone {
+ public:
+  explicit CScopedTimeZone(const char* zone) {
+    if (const char* previous = std::getenv("TZ")) m_previous = previous;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~CScopedTimeZone() {
+    if (m_previous) {
+      setenv("TZ", m_previous->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> m_previous;
+};
+
 int SecondsOfDay(int hour, int minute, int second) { return (hour * 60 + minute) * 60 + second; }
 
 TEST_F(WrittenFileTest, TimeIsTheLocalTimeOfWriting) {
+  // A zone 5:45 from UTC, so that the universal time cannot pass for the local one.
+  CScopedTimeZone zone("NPT-5:45");
   SYSTEMTIME before;
   GetLocalTime(&before);
   const PngFileChunks file = Write(MakeHostImage(HDT_GRAY8, 2, 2, false));
