@@ -1,29 +1,56 @@
 #include "framework/exceptions.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 std::atomic<long> liveExceptions{0};
 thread_local CTryFrame* innermostFrame = nullptr;
 }  // namespace
 
-CException::CException() { ++liveExceptions; }
-CException::~CException() { --liveExceptions; }
+CException::CException(bool autoDelete) : m_autoDelete(autoDelete) {
+  if (m_autoDelete) ++liveExceptions;
+}
+
+CException::~CException() {
+  if (m_autoDelete) --liveExceptions;
+}
+
+void CException::Delete() {
+  if (m_autoDelete) delete this;
+}
+
 long CException::LiveObjects() { return liveExceptions; }
 
-void AfxThrowUserException() { throw new CUserException; }
-void AfxThrowMemoryException() { throw new CMemoryException; }
-void AfxThrowFileException(int cause) { throw new CFileException(cause); }
+CMemoryException* PreallocatedMemoryException() {
+  static CMemoryException exception(false);
+  return &exception;
+}
+
+namespace {
+
+template <class E, class... Args>
+[[noreturn]] void Raise(Args... args) {
+  E* exception = new (std::nothrow) E(args...);
+  if (exception == nullptr) throw static_cast<CException*>(PreallocatedMemoryException());
+  throw static_cast<CException*>(exception);
+}
+
+}  // namespace
+
+void AfxThrowUserException() { Raise<CUserException>(); }
+void AfxThrowMemoryException() { Raise<CMemoryException>(); }
+void AfxThrowFileException(int cause) { Raise<CFileException>(cause); }
 
 CTryFrame::CTryFrame() : m_outer(innermostFrame) { innermostFrame = this; }
 
 CTryFrame::~CTryFrame() {
   innermostFrame = m_outer;
-  delete m_caught;
+  if (m_caught != nullptr) m_caught->Delete();
 }
 
 void CTryFrame::Catch(CException* exception) {
-  delete m_caught;
+  if (m_caught != nullptr) m_caught->Delete();
   m_caught = exception;
 }
 

@@ -1,23 +1,42 @@
 // The framework's exception family and the per-thread chain of try frames.
 // Exceptions are thrown as pointers; the try frame that catches one owns it and
 // deletes it when the frame closes, so no exception object outlives its frame.
+// When there is no memory left for the exception itself, the preallocated
+// CMemoryException is thrown instead, so that nothing but the family ever leaves.
 #pragma once
 
 #include "platform/win32.h"
 
 class CException {
  public:
-  CException();
+  CException() : CException(true) {}
   virtual ~CException();
   CException(const CException&) = delete;
   CException& operator=(const CException&) = delete;
 
-  // Exception objects alive in this process: 0 whenever no failure is in flight.
+  // Frees an allocated exception; a preallocated one stays.
+  void Delete();
+
+  // Allocated exception objects alive in this process: 0 whenever no failure is in flight.
   static long LiveObjects();
+
+ protected:
+  explicit CException(bool autoDelete);
+
+ private:
+  const bool m_autoDelete;
 };
 
 class CUserException : public CException {};
-class CMemoryException : public CException {};
+
+class CMemoryException : public CException {
+ public:
+  CMemoryException() = default;
+
+ private:
+  friend CMemoryException* PreallocatedMemoryException();
+  explicit CMemoryException(bool autoDelete) : CException(autoDelete) {}
+};
 
 class CFileException : public CException {
  public:

@@ -2,7 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
+
+// The framework allocates its exceptions with the nothrow form of new; a test
+// can make it fail, as it would when memory is exhausted.
+namespace {
+bool failNothrowNew = false;
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failNothrowNew) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -64,6 +80,34 @@ TEST(TryCatchAll, OtherExceptionsPassAndTheFrameIsClosed) {
   EXPECT_EQ(CTryFrame::Innermost(), nullptr);
 }
 
+TEST(TryCatchAll, WithoutMemoryForTheExceptionThePreallocatedOneIsThrown) {
+  for (const ThrowCase& c : kThrowCases) {
+    SCOPED_TRACE(c.name);
+    failNothrowNew = true;
+    bool caughtMemoryException = false;
+    try {
+      c.raise();
+    } catch (CException* e) {
+      caughtMemoryException = dynamic_cast<CMemoryException*>(e) != nullptr;
+      e->Delete();
+    }
+    failNothrowNew = false;
+    EXPECT_TRUE(caughtMemoryException);
+    EXPECT_EQ(CException::LiveObjects(), 0);
+
+    failNothrowNew = true;
+    const int result = TryCatchAll(
+        [&]() -> int {
+          c.raise();
+          return 1;
+        },
+        [] { return -2; });
+    failNothrowNew = false;
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(CException::LiveObjects(), 0);
+  }
+}
+
 TEST(CFileException, KeepsItsCause) {
   try {
     AfxThrowFileException(CFileException::accessDenied);
@@ -71,7 +115,7 @@ TEST(CFileException, KeepsItsCause) {
     CFileException* file = dynamic_cast<CFileException*>(e);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->m_cause, CFileException::accessDenied);
-    delete e;
+    e->Delete();
   }
   EXPECT_EQ(CException::LiveObjects(), 0);
 }
