@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/png_builder.h"
+
 namespace {
 
 constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -21,23 +23,6 @@ constexpr Pass kWholeImage = {0, 0, 1, 1};
 
 uint32_t ReadBigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-int SamplesPerPixel(int colorType) {
-  switch (colorType) {
-    case 0:
-      return 1;
-    case 2:
-      return 3;
-    case 3:
-      return 1;
-    case 4:
-      return 2;
-    case 6:
-      return 4;
-    default:
-      return 0;
-  }
 }
 
 bool ValidDepth(int colorType, int bitDepth) {
@@ -62,7 +47,7 @@ uint32_t PassExtent(uint32_t size, uint32_t start, uint32_t step) {
 struct Header {
   uint32_t width = 0, height = 0;
   int bitDepth = 0, colorType = 0, interlace = 0;
-  int BitsPerPixel() const { return bitDepth * SamplesPerPixel(colorType); }
+  int BitsPerPixel() const { return bitDepth * PngChannels(colorType); }
   uint64_t StoredRowBytes(uint32_t pixels) const {
     return (uint64_t{pixels} * BitsPerPixel() + 7) / 8;
   }
@@ -201,7 +186,7 @@ uint16_t SampleAt(const uint8_t* row, uint64_t index, int bitDepth) {
 // Unfilters the passes in data and places every sample at its pixel in samples.
 bool PlaceSamples(const Header& h, std::vector<uint8_t>& data, std::vector<uint16_t>* samples,
                   std::string* error) {
-  const int channels = SamplesPerPixel(h.colorType);
+  const int channels = PngChannels(h.colorType);
   const size_t bpp = static_cast<size_t>((h.BitsPerPixel() + 7) / 8);
   const Pass* passes = h.interlace ? kAdam7 : &kWholeImage;
   const int passCount = h.interlace ? 7 : 1;
@@ -248,7 +233,7 @@ uint8_t HostSample(uint16_t value, const Header& h) {
 }
 
 void BuildHostRows(const Header& h, const std::vector<uint16_t>& samples, ReferenceImage* image) {
-  const int channels = SamplesPerPixel(h.colorType);
+  const int channels = PngChannels(h.colorType);
   const bool hasAlpha = h.colorType == 4 || h.colorType == 6;
   const int colorChannels = hasAlpha ? channels - 1 : channels;
   const bool bw1 = h.colorType == 0 && h.bitDepth == 1;
@@ -278,7 +263,7 @@ bool DecodeReferencePng(const std::vector<uint8_t>& file, ReferenceImage* image,
   Header h;
   std::vector<uint8_t> idat;
   if (!ReadChunks(file, &h, &idat, error)) return false;
-  const int channels = SamplesPerPixel(h.colorType);
+  const int channels = PngChannels(h.colorType);
   if (uint64_t{h.width} * h.height * channels > kMaxSamples) {
     *error = "image too large for the reference decoder";
     return false;
