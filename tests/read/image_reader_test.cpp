@@ -10,6 +10,7 @@
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
 #include "records/host_records.h"
+#include "support/fallback_temp_directory.h"
 #include "support/host_file.h"
 #include "support/inspected_record.h"
 #include "support/png_builder.h"
@@ -502,25 +503,16 @@ TEST_F(ImageReaderTest, FailedAllocationEndsReadingCleanly) {
 TEST_F(ImageReaderTest, TemporaryDirectoryFallsBackWhenTmpNamesNoDirectory) {
   std::filesystem::path plainFile = m_tmp.Path() / "plain";
   std::ofstream(plainFile) << "x";
-  std::filesystem::path fallback = m_tmp.Path() / "fallback";
-  std::filesystem::create_directory(fallback);
   Image tall{2, 513, 8, 0, true};
   CTempPngFile tallFile(BuildPng(tall));
-  const char* previous = std::getenv("TMPDIR");
-  const std::string previousTmpdir = previous != nullptr ? previous : "";
-  setenv("TMPDIR", fallback.c_str(), 1);
+  CFallbackTempDirectory fallback(m_tmp.Path() / "fallback");
   for (const std::filesystem::path& tmp : {m_tmp.Path() / "missing", plainFile}) {
     SCOPED_TRACE(tmp.string());
     CTempDirectory::PointTmpAt(tmp.string());
     CRowCollector collector(8, tall.height, ROWCH_COLOR);
     EXPECT_EQ(ReadThroughInspection(tallFile, collector), 1);
     EXPECT_TRUE(collector.Complete(ROWCH_COLOR));
-    EXPECT_TRUE(std::filesystem::is_empty(fallback));
-  }
-  if (previous != nullptr) {
-    setenv("TMPDIR", previousTmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(fallback.Path()));
   }
   CTempDirectory::PointTmpAt(m_tmp.Path().string());
 }

@@ -11,6 +11,7 @@
 
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
+#include "support/fallback_temp_directory.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -211,28 +212,19 @@ TEST_F(RowStoreTest, UnusableTemporaryDirectoryFailsInit) {
 TEST_F(RowStoreTest, TmpThatNamesNoDirectoryGivesWayToTmpdir) {
   std::filesystem::path plainFile = m_tmp.Path() / "not-a-directory";
   std::ofstream(plainFile) << "x";
-  std::filesystem::path fallback = m_tmp.Path() / "fallback";
-  std::filesystem::create_directory(fallback);
-  const char* previous = std::getenv("TMPDIR");
-  const std::string previousTmpdir = previous != nullptr ? previous : "";
-  setenv("TMPDIR", fallback.c_str(), 1);
+  CFallbackTempDirectory fallback(m_tmp.Path() / "fallback");
   for (const std::filesystem::path& tmp : {m_tmp.Path() / "missing", plainFile}) {
     SCOPED_TRACE(tmp.string());
     CTempDirectory::PointTmpAt(tmp.string());
     {
       CRowStore store;
       ASSERT_EQ(store.Init(513, kRowBytes), 1);
-      EXPECT_EQ(std::filesystem::path(store.BackingFileName()).parent_path(), fallback);
+      EXPECT_EQ(std::filesystem::path(store.BackingFileName()).parent_path(), fallback.Path());
       // Row 512 evicts row 0 to the file, from which it is read back.
       for (int32_t row = 0; row < 513; ++row) WriteRow(store, row, 0);
       EXPECT_EQ(ReadRow(store, 0), Pattern(0, 0));
     }
-    EXPECT_TRUE(std::filesystem::is_empty(fallback));
-  }
-  if (previous != nullptr) {
-    setenv("TMPDIR", previousTmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(fallback.Path()));
   }
   CTempDirectory::PointTmpAt(m_tmp.Path().string());
 }
