@@ -31,11 +31,8 @@ int32_t FIOCALL tfDLLEscape(int32_t, int32_t hFileData, int32_t operation, INT_P
         ;
 }
 
-// The names under which a host finds the exports. The escape entry carries its
-// stdcall decoration on Windows; ELF cannot spell it, since '@' there separates
-// a symbol's version, so it goes without the argument-size suffix.
-#ifdef _WIN32
+// The name under which a host finds the escape export, with its stdcall
+// decoration. ELF cannot spell the decoration, since '@' there separates a
+// symbol's version: the symbol is "_tfDLLEscape", and the platform's
+// GetProcAddress finds it under the decorated name too.
 #define FIO_ESCAPE_EXPORT_NAME "_tfDLLEscape@24"
-#else
-#define FIO_ESCAPE_EXPORT_NAME "_tfDLLEscape"
-#endif

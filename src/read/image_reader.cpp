@@ -85,7 +85,8 @@ int32_t RowFlags(int pass, int passCount, uint32_t row, uint32_t height) {
 }
 
 int32_t ReadRows(CPngReadContext& codec, const PngHeader& header, CRowDelivery& delivery) {
-  CHeapBuffer decodeRow(delivery.RowBytes());
+  // Zeroed, since the codec leaves the bits past the last pixel of a packed row as it finds them.
+  CHeapBuffer decodeRow(delivery.RowBytes(), true);
   for (uint32_t y = 0; y < header.height; ++y) {
     codec.ReadRow(decodeRow.Data());
     int32_t result = delivery.DeliverRow(

@@ -27,17 +27,43 @@ void ReadPaletteTransparency(CRecordView& record, png_const_colorp palette, int 
   }
 }
 
-// The module's writer stores each 8-bit component in the high byte of its sample.
-void ReadRgbTransparency(CRecordView& record, const png_color_16& color) {
-  const BYTE red = static_cast<BYTE>(color.red >> 8);
-  const BYTE green = static_cast<BYTE>(color.green >> 8);
-  const BYTE blue = static_cast<BYTE>(color.blue >> 8);
+// The transparent colour is the tRNS sample as the host receives it in the rows.
+// 16-bit samples arrive as their high byte. An 8-bit sample is its low byte, as
+// the PNG standard puts it; files from this module's earlier writer carry the
+// component in the high byte instead, and read back as they always did.
+BYTE RgbComponentAsDelivered(png_uint_16 sample, bool highBytes) {
+  return static_cast<BYTE>(highBytes ? sample >> 8 : sample & 0xFF);
+}
+
+void ReadRgbTransparency(CRecordView& record, const png_color_16& color, int bitDepth) {
+  const bool highBytes = bitDepth == 16 || (color.red | color.green | color.blue) > 0xFF;
+  const BYTE red = RgbComponentAsDelivered(color.red, highBytes);
+  const BYTE green = RgbComponentAsDelivered(color.green, highBytes);
+  const BYTE blue = RgbComponentAsDelivered(color.blue, highBytes);
   TransparencyTable::SetEntry(record, 0, RGB(red, green, blue), 0);
   SetTransparentColor(record, red, green, blue);
 }
 
-void ReadGreyTransparency(CRecordView& record, const png_color_16& color) {
-  const BYTE grey = static_cast<BYTE>(color.gray & 0xFF);
+// Grey arrives as the rows carry it: 1-bit as the bit itself, 2- and 4-bit
+// shifted into the high bits, 16-bit as its high byte. Bits beyond the depth
+// are ignored, as libpng ignores them when it matches pixels.
+BYTE GreyAsDelivered(png_uint_16 sample, int bitDepth) {
+  switch (bitDepth) {
+    case 1:
+      return static_cast<BYTE>(sample & 0x01);
+    case 2:
+      return static_cast<BYTE>((sample & 0x03) << 6);
+    case 4:
+      return static_cast<BYTE>((sample & 0x0F) << 4);
+    case 16:
+      return static_cast<BYTE>(sample >> 8);
+    default:
+      return static_cast<BYTE>(sample & 0xFF);
+  }
+}
+
+void ReadGreyTransparency(CRecordView& record, const png_color_16& color, int bitDepth) {
+  const BYTE grey = GreyAsDelivered(color.gray, bitDepth);
   TransparencyTable::SetEntry(record, 0, RGB(grey, grey, grey), 0);
   SetTransparentColor(record, grey, grey, grey);
 }
@@ -45,7 +71,8 @@ void ReadGreyTransparency(CRecordView& record, const png_color_16& color) {
 }  // namespace
 
 void ReadTransparency(CRecordView& record, const CPngReadContext& codec) {
-  const int colorType = codec.Header().colorType;
+  const PngHeader header = codec.Header();
+  const int colorType = header.colorType;
   png_const_colorp palette = nullptr;
   const int paletteCount = codec.Palette(&palette);
   const int32_t colorCount = colorType == PNG_COLOR_TYPE_PALETTE ? paletteCount : 1;
@@ -60,8 +87,8 @@ void ReadTransparency(CRecordView& record, const CPngReadContext& codec) {
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     ReadPaletteTransparency(record, palette, paletteCount, alpha, alphaCount);
   } else if (colorType == PNG_COLOR_TYPE_RGB && color != nullptr) {
-    ReadRgbTransparency(record, *color);
+    ReadRgbTransparency(record, *color, header.bitDepth);
   } else if (colorType == PNG_COLOR_TYPE_GRAY && color != nullptr) {
-    ReadGreyTransparency(record, *color);
+    ReadGreyTransparency(record, *color, header.bitDepth);
   }
 }

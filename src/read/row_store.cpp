@@ -35,7 +35,8 @@ bool CRowStore::CreateSlots(int32_t slotCount) {
   return TryCatchAll(
       [&] {
         for (int32_t i = 0; i < slotCount; ++i) {
-          m_slots[i].buffer.Allocate(static_cast<SIZE_T>(m_rowBytes));
+          // Zeroed: the codec never writes the bits past a packed row's last pixel.
+          m_slots[i].buffer.Allocate(static_cast<SIZE_T>(m_rowBytes), true);
           m_slotCount = i + 1;
         }
         return true;

@@ -39,13 +39,14 @@ bool FitsSampleRange(uint32_t value, int bitDepth) {
   return bitDepth >= 16 || value <= (1u << bitDepth) - 1;
 }
 
-// Colour samples as 16-bit values with the 8-bit component in the high byte;
-// grey as the mean of the components. False when the grey does not fit the depth.
+// Colour samples as 16-bit values holding the 8-bit components, as the PNG
+// standard has them for 8-bit images; grey as the mean of the components.
+// False when the grey does not fit the depth.
 bool AppendColorSamples(ChunkData& chunk, const HostImageClass& image, COLORREF color) {
   if (HasColorSamples(image.colorType)) {
-    AppendUint16(chunk, GetRValue(color) << 8);
-    AppendUint16(chunk, GetGValue(color) << 8);
-    AppendUint16(chunk, GetBValue(color) << 8);
+    AppendUint16(chunk, GetRValue(color));
+    AppendUint16(chunk, GetGValue(color));
+    AppendUint16(chunk, GetBValue(color));
     return true;
   }
   const uint32_t grey = GreyOf(color);

@@ -1,6 +1,5 @@
 // The bytes of the chunks the writer adds around the image data. They go out
-// as raw chunks: the colour samples of tRNS and bKGD carry the 8-bit value in
-// the high byte, which libpng would refuse for 8-bit images.
+// as raw chunks, in the writer's own order and with exactly these bytes.
 #pragma once
 
 #include <optional>

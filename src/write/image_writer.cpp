@@ -44,8 +44,8 @@ struct ChunkList {
   void Add(const ChunkData& chunk) { items[count++] = chunk; }
 };
 
-// Row sizes in bytes: the host's row, and the buffer that also holds the
-// encoded row (PNG row size plus one).
+// Row sizes in bytes: the host's row, and the buffer that also holds the row
+// the codec reads (plus one byte), whatever bitsPerPixel the record claims.
 struct RowSizes {
   SIZE_T hostRow = 0;
   SIZE_T buffer = 0;
@@ -79,17 +79,23 @@ bool RowBytes(uint64_t bitsPerPixel, uint32_t width, uint64_t* out) {
   return true;
 }
 
+// Bits per pixel of the row the codec reads: with packing, one byte per
+// sample, which it packs itself.
+uint64_t CodecBitsPerPixel(const HostImageClass& image) {
+  const uint64_t sampleBits = (image.writeFlags & WF_PACK) != 0 ? 8 : image.bitDepth;
+  return sampleBits * SamplesPerPixel(image.colorType);
+}
+
 // A CMemoryException when a size does not fit, as when its allocation fails.
 RowSizes ComputeRowSizes(const ImageLayout& layout) {
   if (layout.hostBitsPerPixel < 0) AfxThrowMemoryException();
-  const uint64_t pngBits =
-      static_cast<uint64_t>(layout.image.bitDepth) * SamplesPerPixel(layout.image.colorType);
   uint64_t hostRow = 0;
-  uint64_t pngRow = 0;
+  uint64_t codecRow = 0;
   RowSizes sizes;
   if (!RowBytes(static_cast<uint64_t>(layout.hostBitsPerPixel), layout.width, &hostRow) ||
-      !RowBytes(pngBits, layout.width, &pngRow) || !CheckedAdd(pngRow, 1, &pngRow) ||
-      !FitsSize(hostRow, &sizes.hostRow) || !FitsSize(std::max(hostRow, pngRow), &sizes.buffer)) {
+      !RowBytes(CodecBitsPerPixel(layout.image), layout.width, &codecRow) ||
+      !CheckedAdd(codecRow, 1, &codecRow) || !FitsSize(hostRow, &sizes.hostRow) ||
+      !FitsSize(std::max(hostRow, codecRow), &sizes.buffer)) {
     AfxThrowMemoryException();
   }
   return sizes;
@@ -253,6 +259,8 @@ int32_t WriteRecordImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* con
 
 int32_t WritePngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
                      WriteRowCallback writeRowProc, const PngSettings& settings) {
+  // Without a callback there are no rows: nothing is written, not even the header.
+  if (writeRowProc == nullptr) return kFailed;
   return TryCatchAll(
       [&] { return WriteRecordImage(hFile, fileData, context, writeRowProc, settings); },
       [] { return kFailed; });

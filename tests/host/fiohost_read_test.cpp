@@ -219,4 +219,33 @@ TEST_F(FiohostReadTest, AnImageThatBreaksOffAfterSomeRowsIsRefused) {
   EXPECT_EQ(listed.err, "fiohost: broken.png: the image data ends before the last row\n");
 }
 
+// The bits past the last pixel of a packed row are 0, whatever the heap held
+// before: the same bytes under two different fillings of fresh memory, for a
+// plain image (the decode row) and an interlaced one (the row store's slots).
+TEST_F(FiohostReadTest, UnusedBitsOfPackedRowsAreZeroWhateverTheHeapHeld) {
+  PnmImage bw;
+  bw.kind = ImageKind::kBlackAndWhite;
+  bw.width = 17;
+  bw.height = 5;
+  for (size_t i = 0; i < bw.PixelCount(); ++i) bw.samples.push_back((i * 7 / 3) % 2);
+  WriteFile("bw.pam", FormatPam(bw));
+  RunOk({"write", "bw.pam", "plain.png", "--type", "bw1"});
+  RunOk({"settings", "Interlace=1"});
+  RunOk({"write", "bw.pam", "interlaced.png", "--type", "bw1"});
+  for (const char* file : {"plain.png", "interlaced.png"}) {
+    SCOPED_TRACE(file);
+    ProcessResult zeros = Run({"rows", file, "--hex"}, "MALLOC_PERTURB_=85");
+    ProcessResult ones = Run({"rows", file, "--hex"}, "MALLOC_PERTURB_=170");
+    ASSERT_EQ(zeros.status, 0) << zeros.err;
+    ASSERT_EQ(ones.status, 0) << ones.err;
+    EXPECT_EQ(zeros.out, ones.out);
+    std::vector<Delivery> rows = ParseRows(zeros.out);
+    ASSERT_FALSE(rows.empty());
+    for (const Delivery& d : rows) {
+      ASSERT_EQ(d.data.size(), 6u);
+      EXPECT_EQ(std::stoi(d.data.substr(4), nullptr, 16) & 0x7F, 0) << d.top << " " << d.data;
+    }
+  }
+}
+
 }  // namespace

@@ -125,3 +125,9 @@ std::string FiohostTest::RunPython(const std::string& script,
 bool FiohostTest::PassesPngcheck(const std::string& path) {
   return ShellStatus("pngcheck -q " + ShellQuote(path) + " >/dev/null 2>&1") == 0;
 }
+
+std::string FiohostTest::PngcheckReport(const std::string& path) {
+  fs::path out = m_root / "pngcheck";
+  ShellStatus("pngcheck -v " + ShellQuote(path) + " >" + ShellQuote(out.string()) + " 2>&1");
+  return ReadText(out);
+}

@@ -43,6 +43,8 @@ class FiohostTest : public ::testing::Test {
   std::string RunPython(const std::string& script, const std::vector<std::string>& args);
   // pngcheck's verdict on a file.
   bool PassesPngcheck(const std::string& path);
+  // pngcheck's verbose report of a file's chunks and their values.
+  std::string PngcheckReport(const std::string& path);
 
  private:
   std::filesystem::path m_root, m_windir, m_tmp, m_work;

@@ -242,6 +242,70 @@ TEST_F(FiohostWriteTest, TransparentColourAndResolutionReachTheFile) {
   }
 }
 
+// Another reader (PIL) finds the transparent colour that was set and makes
+// exactly the pixels of that colour transparent; pngcheck reads the background
+// back as the colour of the settings.
+TEST_F(FiohostWriteTest, OtherReadersSeeTheTransparentColourAndTheBackground) {
+  if (!HavePil()) GTEST_SKIP() << "python3 with PIL is needed";
+  RunOk({"settings", "BkgndRed=40", "BkgndGreen=50", "BkgndBlue=60"});
+  const PnmImage colors = Synthesize(ImageKind::kRgb, 4, 4, [](uint32_t x, uint32_t y) {
+    return (x + y) % 3 == 0 ? std::vector<uint8_t>{10, 20, 30} : SixteenColors(x, y);
+  });
+  const PnmImage grey = Synthesize(ImageKind::kGrayscale, 4, 4, [](uint32_t x, uint32_t y) {
+    return std::vector<uint8_t>{uint8_t((x + y) % 3 == 0 ? 20 : 100 + x)};
+  });
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "image = Image.open(sys.argv[1])\n"
+      "alpha = image.convert('RGBA').getchannel('A').tobytes()\n"
+      "print(image.info.get('transparency'), ''.join('t' if a == 0 else 'o' for a in alpha))\n";
+  struct Case {
+    const char* name;
+    const PnmImage& image;
+    std::string transparency;  // as PIL prints it
+    std::string background;    // as pngcheck prints the bKGD samples
+  };
+  const Case cases[] = {
+      {"rgb", colors, "(10, 20, 30)", "red = 0x0028, green = 0x0032, blue = 0x003c"},
+      {"grey", grey, "20", "gray = 0x0032"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("in.pam", FormatPam(c.image));
+    RunOk({"write", "in.pam", "out.png", "--transparent", "0a141e"});
+    std::string mask;
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) mask += (x + y) % 3 == 0 ? 't' : 'o';
+    }
+    EXPECT_EQ(RunPython(script, {Work("out.png")}), c.transparency + " " + mask + "\n");
+    const std::string report = PngcheckReport(Work("out.png"));
+    const size_t bKGD = report.find("chunk bKGD");
+    ASSERT_NE(bKGD, std::string::npos) << report;
+    const size_t values = report.find('\n', bKGD) + 1;
+    EXPECT_NE(report.substr(values, report.find('\n', values) - values).find(c.background),
+              std::string::npos)
+        << report;
+  }
+}
+
+TEST_F(FiohostWriteTest, ConvertKeepsTheTransparentColourForOtherReaders) {
+  if (!HavePil()) GTEST_SKIP() << "python3 with PIL is needed";
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "image = Image.open(sys.argv[1])\n"
+      "alpha = image.convert('RGBA').getchannel('A').tobytes()\n"
+      "print(alpha.count(0), alpha.hex())\n";
+  for (const char* name : {"tbrn2c08.png", "tbbn2c16.png"}) {
+    SCOPED_TRACE(name);
+    RunOk({"convert", Suite(name), "out.png"});
+    const std::string original = RunPython(script, {Suite(name)});
+    EXPECT_NE(original.rfind("0 ", 0), 0u) << "the original has transparent pixels";
+    EXPECT_EQ(RunPython(script, {Work("out.png")}), original);
+  }
+}
+
 TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
   // Noise compresses badly, so the file outgrows the limit the shell sets.
   PnmImage noise;

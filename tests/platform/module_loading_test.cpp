@@ -14,6 +14,9 @@
 
 namespace {
 
+// A last-error value that no call sets, so that an untouched one shows.
+constexpr DWORD kSentinel = 0xDEADBEEF;
+
 struct DetachRecord {
   int calls = 0;
   HINSTANCE instance = nullptr;
@@ -121,6 +124,39 @@ TEST(ModuleLoading, ProcedureAddresses) {
   SetLastError(0);
   EXPECT_EQ(GetProcAddress(module, "ModuleTestAdd"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// A stdcall name "NAME@N" as a Windows host asks for it finds the ELF symbol NAME.
+TEST(ModuleLoading, DecoratedNamesFindTheUndecoratedSymbol) {
+  HMODULE module = LoadLibraryA(TEST_MODULE_PATH);
+  ASSERT_NE(module, nullptr);
+  const FARPROC add = GetProcAddress(module, "ModuleTestAdd");
+  ASSERT_NE(add, nullptr);
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"ModuleTestAdd", true},      {"ModuleTestAdd@8", true},
+      {"ModuleTestAdd@0", true},    {"ModuleTestAdd@123456", true},
+      {"ModuleTestAdd@", false},    {"ModuleTestAdd@x8", false},
+      {"ModuleTestAdd@8x", false},  {"ModuleTestAdd@-8", false},
+      {"ModuleTestAdd@8@8", false}, {"@8", false},
+      {"ModuleTestAd@8", false},    {"ModuleTestAdd8", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(kSentinel);
+    const FARPROC found = GetProcAddress(module, c.name);
+    if (c.found) {
+      EXPECT_EQ(reinterpret_cast<void*>(found), reinterpret_cast<void*>(add));
+      EXPECT_EQ(GetLastError(), kSentinel);
+    } else {
+      EXPECT_EQ(found, nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
+  }
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST(ModuleLoading, PlainSharedObject) {

@@ -20,47 +20,65 @@ using fiowin_test::WriteAll;
 
 constexpr DWORD kSentinelError = 0xDEADBEEF;
 
-struct TempPathCase {
-  const char* tmp;
-  const char* tmpdir;
-  const char* expected;
-};
-
-TEST(GetTempPath, TakesTmpThenTmpdirThenTheSystemDirectory) {
-  const TempPathCase cases[] = {
-      {"/work/t", "/other", "/work/t/"},  {"/work/t/", nullptr, "/work/t/"},
-      {nullptr, "/var/tmp", "/var/tmp/"}, {"", "/var/tmp", "/var/tmp/"},
-      {nullptr, nullptr, "/tmp/"},        {"", "", "/tmp/"},
+TEST(GetTempPath, TakesTmpThenTmpdirThenTheSystemDirectoryWhicheverExistsFirst) {
+  ScopedTempDir first;
+  ScopedTempDir second;
+  const std::string missing = first / "missing";
+  const std::string file = first / "file";
+  WriteAll(file, "not a directory");
+  const std::string firstSlash = first.path() + "/";
+  const std::string secondSlash = second.path() + "/";
+  struct Case {
+    const char* tmp;
+    const char* tmpdir;
+    const std::string& expected;
   };
-  for (const TempPathCase& c : cases) {
+  const std::string systemDirectory = "/tmp/";
+  const Case cases[] = {
+      {first.path().c_str(), second.path().c_str(), firstSlash},
+      {firstSlash.c_str(), nullptr, firstSlash},
+      {nullptr, second.path().c_str(), secondSlash},
+      {"", second.path().c_str(), secondSlash},
+      {missing.c_str(), second.path().c_str(), secondSlash},
+      {file.c_str(), second.path().c_str(), secondSlash},
+      {missing.c_str(), missing.c_str(), systemDirectory},
+      {missing.c_str(), file.c_str(), systemDirectory},
+      {nullptr, nullptr, systemDirectory},
+      {"", "", systemDirectory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TMP " << (c.tmp ? c.tmp : "unset") << ", TMPDIR "
+                                    << (c.tmpdir ? c.tmpdir : "unset"));
     ScopedEnv tmp("TMP", c.tmp);
     ScopedEnv tmpdir("TMPDIR", c.tmpdir);
     char buffer[MAX_PATH];
-    EXPECT_EQ(GetTempPathA(sizeof buffer, buffer), std::strlen(c.expected));
-    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(GetTempPathA(sizeof buffer, buffer), c.expected.size());
+    EXPECT_STREQ(buffer, c.expected.c_str());
   }
 }
 
 TEST(GetTempPath, BufferSizes) {
-  ScopedEnv tmp("TMP", "/work/tmp");
-  const DWORD length = 10;  // "/work/tmp/"
+  ScopedTempDir dir;
+  ScopedEnv tmp("TMP", dir.path().c_str());
+  const std::string path = dir.path() + "/";
+  const DWORD length = static_cast<DWORD>(path.size());
   struct SizeCase {
     DWORD size;
     DWORD result;
-    const char* contents;  // nullptr: untouched
+    bool filled;  // false: untouched
   };
   const SizeCase cases[] = {
-      {length + 2, length, "/work/tmp/"},
-      {length + 1, length, "/work/tmp/"},
-      {length, length + 1, nullptr},
-      {1, length + 1, nullptr},
+      {length + 2, length, true},
+      {length + 1, length, true},
+      {length, length + 1, false},
+      {1, length + 1, false},
   };
   for (const SizeCase& c : cases) {
-    char buffer[32];
+    char buffer[MAX_PATH];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(GetTempPathA(c.size, buffer), c.result) << c.size;
-    if (c.contents != nullptr) {
-      EXPECT_STREQ(buffer, c.contents);
+    if (c.filled) {
+      EXPECT_STREQ(buffer, path.c_str());
     } else {
       EXPECT_EQ(buffer[0], '#');
     }

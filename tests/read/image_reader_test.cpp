@@ -10,6 +10,7 @@
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
 #include "records/host_records.h"
+#include "support/fallback_temp_directory.h"
 #include "support/host_file.h"
 #include "support/inspected_record.h"
 #include "support/png_builder.h"
@@ -497,23 +498,38 @@ TEST_F(ImageReaderTest, FailedAllocationEndsReadingCleanly) {
   }
 }
 
-TEST_F(ImageReaderTest, UnusableTemporaryDirectoryGivesZeroBeforeAnyDelivery) {
+// TMP that names no directory gives way to TMPDIR, so that tall interlaced
+// images still read; the store's file goes there and is gone afterwards.
+TEST_F(ImageReaderTest, TemporaryDirectoryFallsBackWhenTmpNamesNoDirectory) {
   std::filesystem::path plainFile = m_tmp.Path() / "plain";
   std::ofstream(plainFile) << "x";
   Image tall{2, 513, 8, 0, true};
-  Image shortImage{2, 512, 8, 0, true};
   CTempPngFile tallFile(BuildPng(tall));
-  CTempPngFile shortFile(BuildPng(shortImage));
+  CFallbackTempDirectory fallback(m_tmp.Path() / "fallback");
   for (const std::filesystem::path& tmp : {m_tmp.Path() / "missing", plainFile}) {
     SCOPED_TRACE(tmp.string());
     CTempDirectory::PointTmpAt(tmp.string());
     CRowCollector collector(8, tall.height, ROWCH_COLOR);
-    EXPECT_EQ(ReadThroughInspection(tallFile, collector), 0);
-    EXPECT_TRUE(collector.Deliveries().empty());
-    // At most 512 rows never need the temporary directory.
-    CRowCollector shortCollector(8, shortImage.height, ROWCH_COLOR);
-    EXPECT_EQ(ReadThroughInspection(shortFile, shortCollector), 1);
+    EXPECT_EQ(ReadThroughInspection(tallFile, collector), 1);
+    EXPECT_TRUE(collector.Complete(ROWCH_COLOR));
+    EXPECT_TRUE(std::filesystem::is_empty(fallback.Path()));
   }
+  CTempDirectory::PointTmpAt(m_tmp.Path().string());
+}
+
+TEST_F(ImageReaderTest, UnusableTemporaryDirectoryGivesZeroBeforeAnyDelivery) {
+  Image tall{2, 513, 8, 0, true};
+  Image shortImage{2, 512, 8, 0, true};
+  CTempPngFile tallFile(BuildPng(tall));
+  CTempPngFile shortFile(BuildPng(shortImage));
+  // A directory in which not even a privileged user can create a file.
+  CTempDirectory::PointTmpAt("/proc");
+  CRowCollector collector(8, tall.height, ROWCH_COLOR);
+  EXPECT_EQ(ReadThroughInspection(tallFile, collector), 0);
+  EXPECT_TRUE(collector.Deliveries().empty());
+  // At most 512 rows never need the temporary directory.
+  CRowCollector shortCollector(8, shortImage.height, ROWCH_COLOR);
+  EXPECT_EQ(ReadThroughInspection(shortFile, shortCollector), 1);
   CTempDirectory::PointTmpAt(m_tmp.Path().string());
 }
 

@@ -11,6 +11,7 @@
 
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
+#include "support/fallback_temp_directory.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -178,18 +179,17 @@ TEST_F(RowStoreTest, InitTwiceFails) {
 }
 
 TEST_F(RowStoreTest, UnusableTemporaryDirectoryFailsInit) {
-  std::filesystem::path plainFile = m_tmp.Path() / "not-a-directory";
-  std::ofstream(plainFile) << "x";
   std::filesystem::path readOnly = m_tmp.Path() / "read-only";
   std::filesystem::create_directory(readOnly);
   chmod(readOnly.c_str(), 0500);
+  // With TMP naming no directory the store would fall back to TMPDIR or the
+  // system's directory, so these directories exist but take no new file.
   struct Case {
     const char* name;
     std::string tmp;
     bool needsUnprivileged;
   } cases[] = {
-      {"missing directory", (m_tmp.Path() / "missing").string(), false},
-      {"a plain file", plainFile.string(), false},
+      {"a directory in which no file can be made", "/proc", false},
       {"a directory without write permission", readOnly.string(), true},
   };
   for (const Case& c : cases) {
@@ -207,6 +207,26 @@ TEST_F(RowStoreTest, UnusableTemporaryDirectoryFailsInit) {
     EXPECT_TRUE(std::filesystem::is_empty(readOnly));
   }
   EXPECT_EQ(m_tmp.EntriesStartingWith("PNG$").size(), 0u);
+}
+
+TEST_F(RowStoreTest, TmpThatNamesNoDirectoryGivesWayToTmpdir) {
+  std::filesystem::path plainFile = m_tmp.Path() / "not-a-directory";
+  std::ofstream(plainFile) << "x";
+  CFallbackTempDirectory fallback(m_tmp.Path() / "fallback");
+  for (const std::filesystem::path& tmp : {m_tmp.Path() / "missing", plainFile}) {
+    SCOPED_TRACE(tmp.string());
+    CTempDirectory::PointTmpAt(tmp.string());
+    {
+      CRowStore store;
+      ASSERT_EQ(store.Init(513, kRowBytes), 1);
+      EXPECT_EQ(std::filesystem::path(store.BackingFileName()).parent_path(), fallback.Path());
+      // Row 512 evicts row 0 to the file, from which it is read back.
+      for (int32_t row = 0; row < 513; ++row) WriteRow(store, row, 0);
+      EXPECT_EQ(ReadRow(store, 0), Pattern(0, 0));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(fallback.Path()));
+  }
+  CTempDirectory::PointTmpAt(m_tmp.Path().string());
 }
 
 TEST_F(RowStoreTest, AllocationFailureAtAnySlotFailsInit) {

@@ -227,8 +227,8 @@ TEST_F(WrittenFileTest, TransparencyBytesOfColourAndGreyImages) {
     std::optional<Bytes> tRNS;
   };
   const Case cases[] = {
-      {HDT_RGB24, RGB(10, 20, 30), Bytes{10, 0, 20, 0, 30, 0}},
-      {HDT_RGB16, RGB(255, 0, 128), Bytes{255, 0, 0, 0, 128, 0}},
+      {HDT_RGB24, RGB(10, 20, 30), Bytes{0, 10, 0, 20, 0, 30}},
+      {HDT_RGB16, RGB(255, 0, 128), Bytes{0, 255, 0, 0, 0, 128}},
       {HDT_GRAY8, RGB(10, 20, 30), Bytes{0, 20}},
       {HDT_GRAY8, RGB(255, 255, 254), Bytes{0, 254}},
       {HDT_BW1, RGB(0, 0, 0), Bytes{0, 0}},
@@ -262,9 +262,9 @@ TEST_F(WrittenFileTest, BackgroundBytesByColourType) {
     std::optional<Bytes> bKGD;
   };
   const Case cases[] = {
-      {HDT_RGB24, false, nullptr, RGB(1, 2, 3), Bytes{1, 0, 2, 0, 3, 0}},
-      {HDT_RGB24, true, nullptr, RGB(255, 128, 0), Bytes{255, 0, 128, 0, 0, 0}},
-      {HDT_RGB16, false, nullptr, RGB(9, 8, 7), Bytes{9, 0, 8, 0, 7, 0}},
+      {HDT_RGB24, false, nullptr, RGB(1, 2, 3), Bytes{0, 1, 0, 2, 0, 3}},
+      {HDT_RGB24, true, nullptr, RGB(255, 128, 0), Bytes{0, 255, 0, 128, 0, 0}},
+      {HDT_RGB16, false, nullptr, RGB(9, 8, 7), Bytes{0, 9, 0, 8, 0, 7}},
       {HDT_GRAY8, false, nullptr, RGB(10, 20, 31), Bytes{0, 20}},
       {HDT_GRAY8, true, nullptr, RGB(255, 255, 255), Bytes{0, 255}},
       {HDT_BW1, false, nullptr, RGB(0, 0, 0), Bytes{0, 0}},

@@ -86,6 +86,20 @@ TEST(BadHandleTest, RecordHandleThatIsNoBlockGivesZero) {
   }
 }
 
+TEST(BadCallbackTest, NoRowCallbackGivesZeroBeforeTheFileIsTouched) {
+  CWriteTarget target;
+  HostImage image = MakeHostImage(HDT_RGB24, 4, 3, false);
+  CHostRecord record(image, 2000);
+  const Bytes before = record.Contents();
+  CRowSupplier rows(image);
+  const HFILE file = _lcreat(target.Path().c_str(), 0);
+  ASSERT_NE(file, HFILE_ERROR);
+  EXPECT_EQ(WritePngFile(file, record.Handle(), rows.Context(), nullptr, PngSettings{}), 0);
+  _lclose(file);
+  EXPECT_TRUE(target.Contents().empty());
+  EXPECT_EQ(record.Contents(), before) << "the short record is not even grown";
+}
+
 TEST(UnwritableImageTest, UnknownDataTypesGiveZeroAtOnce) {
   const uint32_t dataTypes[] = {0,   HDT_CMYK32, HDT_RGB32, HDT_TYPE1024, 3,
                                 128, 256,        2048,      0x80000000u,  HDT_RGB24 | HDT_GRAY8};

@@ -220,6 +220,40 @@ TEST(DecodedPixelsTest, FileHoldsTheHostsRows) {
   }
 }
 
+// A record whose bitsPerPixel is too small for its data type: the host's row
+// is copied as the record sizes it, the rest of the row is 0, and the codec,
+// which reads one byte per packed index, never reads past the row buffer.
+TEST(DecodedPixelsTest, BitsPerPixelBelowTheDataTypeKeepsTheCodecInsideTheRow) {
+  struct Case {
+    int32_t width;
+    int32_t bitsPerPixel;
+  };
+  const Case cases[] = {{15420, 7}, {15, 1}, {33, 3}};
+  std::vector<COLORREF> colors;
+  for (int i = 0; i < 16; ++i) colors.push_back(RGB(i, i, i));
+  CHostPalette palette(colors);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " pixels at " << c.bitsPerPixel << " bits");
+    CWriteTarget target;
+    HostImage image = MakeHostImage(HDT_INDEX4, c.width, 2, false, 16);
+    image.bitsPerPixel = c.bitsPerPixel;
+    const size_t hostRowBytes = (static_cast<size_t>(c.bitsPerPixel) * c.width + 7) / 8;
+    for (Bytes& row : image.colorRows) row.resize(hostRowBytes);
+    image.palette = palette.Value();
+    ASSERT_EQ(WriteImageAt(target.Path(), image, PngSettings{}), 1);
+
+    ReferenceImage decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeReferencePngFile(target.Path(), &decoded, &error)) << error;
+    ASSERT_EQ(decoded.colorRows.size(), 2u);
+    for (size_t y = 0; y < 2; ++y) {
+      Bytes expected = image.colorRows[y];
+      expected.resize(static_cast<size_t>(c.width), 0);
+      EXPECT_EQ(decoded.colorRows[y], expected) << y;
+    }
+  }
+}
+
 TEST(DecodedPixelsTest, HiColorWhiteBecomes248) {
   CWriteTarget target;
   HostImage image;

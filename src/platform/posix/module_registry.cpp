@@ -206,6 +206,23 @@ void* FindSymbolOfLoadedObject(const std::string& path, LPCSTR name) {
   return symbol;
 }
 
+// The name without its stdcall decoration "@N" (N the argument bytes in
+// decimal), which ELF cannot carry since '@' there starts a symbol version.
+std::optional<std::string> UndecoratedName(LPCSTR name) {
+  const char* at = std::strrchr(name, '@');
+  if (at == nullptr || at == name || at[1] == '\0') return std::nullopt;
+  for (const char* digit = at + 1; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return std::nullopt;
+  }
+  return std::string(name, at);
+}
+
+void* FindModuleSymbol(const Module& module, LPCSTR name) {
+  if (module.library != nullptr) return dlsym(module.library, name);
+  if (module.object != nullptr) return FindSymbolOfLoadedObject(module.path, name);
+  return nullptr;
+}
+
 std::optional<std::string> ProgramPath() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -347,10 +364,12 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }
-    if (module->library != nullptr) {
-      symbol = dlsym(module->library, name);
-    } else if (module->object != nullptr) {
-      symbol = FindSymbolOfLoadedObject(module->path, name);
+    symbol = FindModuleSymbol(*module, name);
+    // A host written for Windows asks for a stdcall export by its decorated name.
+    if (symbol == nullptr) {
+      if (std::optional<std::string> undecorated = UndecoratedName(name)) {
+        symbol = FindModuleSymbol(*module, undecorated->c_str());
+      }
     }
   }
   if (symbol == nullptr) {

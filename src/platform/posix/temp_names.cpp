@@ -3,6 +3,7 @@
 // extension, so that the row store's "PNG$" prefix survives as it is.
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,10 +28,17 @@ constexpr int kCreateAttempts = 100;
 // The first number to try next, set by a test; 0 for a random one.
 std::atomic<UINT> nextNumber{0};
 
+bool IsExistingDirectory(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The first of the variables that names an existing directory, else the
+// system's directory: a stale TMP must not leave the row store without a file.
 std::string TemporaryDirectory() {
   for (const char* variable : kTemporaryDirectoryVariables) {
     const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
+    if (value != nullptr && *value != '\0' && IsExistingDirectory(value)) return value;
   }
   return kSystemTemporaryDirectory;
 }
