@@ -1,10 +1,11 @@
 // fiohost write: a PAM or PNM image written as a PNG by the module.
+#include <algorithm>
 #include <string>
 
 #include "host/command_line.h"
 #include "host/commands.h"
-#include "host/file_bytes.h"
 #include "host/host_failure.h"
+#include "host/host_files.h"
 #include "host/image_conversion.h"
 #include "host/png_output.h"
 #include "records/host_data_type.h"
@@ -32,6 +33,14 @@ const WriteType* ParseWriteType(const std::string& name) {
   for (const WriteType& t : WriteTypes())
     names += (names.empty() ? "" : ", ") + std::string(t.name);
   ThrowUsage("--type: '" + name + "' is not one of " + names);
+}
+
+// A PNG given as input: the user means convert.
+void RefusePngInput(const std::string& path, const std::vector<uint8_t>& bytes) {
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() >= sizeof kSignature && std::equal(kSignature, std::end(kSignature), bytes.begin())) {
+    ThrowUnusable(path, "a PNG file, not a PAM or PNM file ('fiohost convert' takes a PNG)");
+  }
 }
 
 WriteRequest ParseWriteRequest(const CommandArgs& args) {
@@ -79,6 +88,7 @@ void RunWrite(const CommandInput& input) {
   RefuseSameFile(inPath, outPath);
 
   std::vector<uint8_t> bytes = ReadFileBytes(inPath);
+  RefusePngInput(inPath, bytes);
   PnmImage image = ReportInputProblems(inPath, [&] { return ParsePnm(bytes); });
   const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
   bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;

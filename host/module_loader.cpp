@@ -27,10 +27,14 @@ std::string LoadablePath(const std::string& path) {
 
 CFioModule::CFioModule(const std::string& path) : m_path(path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) ThrowUnusable(path, "no such module file");
+  if (!std::filesystem::exists(path, error)) {
+    ThrowUnusable(path, "no such module file; name the module with --module PATH");
+  }
   m_module = COwnedModule(LoadLibraryA(LoadablePath(path).c_str()));
   if (!m_module.IsValid()) {
-    ThrowUnusable(path, "cannot load the module (error " + std::to_string(GetLastError()) + ")");
+    ThrowUnusable(path,
+                  "cannot load it as a module: not one built for this system, "
+                  "or a library it needs is missing");
   }
   for (int slot = 0; slot < kExportCount; ++slot) {
     m_exports[slot] = GetProcAddress(m_module.Get(), kExportNames[slot]);
