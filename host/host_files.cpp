@@ -15,7 +15,7 @@ struct FileErrorText {
 
 constexpr FileErrorText kFileErrorTexts[] = {
     {ERROR_FILE_NOT_FOUND, "no such file"},
-    {ERROR_PATH_NOT_FOUND, "no such file"},
+    {ERROR_PATH_NOT_FOUND, "no such folder"},
     {ERROR_ACCESS_DENIED, "permission denied"},
     {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
     {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},

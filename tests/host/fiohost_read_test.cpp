@@ -211,12 +211,23 @@ TEST_F(FiohostReadTest, AnImageThatBreaksOffAfterSomeRowsIsRefused) {
   EXPECT_LT(rows.size(), noise.height);
   ProcessResult read = Run({"read", "broken.png", "out.pam"});
   EXPECT_EQ(read.status, 1);
-  EXPECT_EQ(read.err, "fiohost: broken.png: the image data ends before the last row (" +
-                          std::to_string(rows.size()) + " rows delivered)\n");
+  EXPECT_EQ(read.err, "fiohost: broken.png: the image data ends before the last row\n");
   EXPECT_FALSE(std::filesystem::exists(Work("out.pam")));
   ProcessResult listed = Run({"rows", "broken.png"});
   EXPECT_EQ(listed.status, 1);
   EXPECT_EQ(listed.err, "fiohost: broken.png: the image data ends before the last row\n");
+}
+
+TEST_F(FiohostReadTest, ReadToADashWritesThePamToStandardOutput) {
+  for (const char* name : {"basn6a08.png", "basi3p02.png"}) {
+    SCOPED_TRACE(name);
+    RunOk({"read", Suite(name), "file.pam"});
+    ProcessResult piped = Run({"read", Suite(name), "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::vector<uint8_t> file = ReadFile("file.pam");
+    EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == file);
+    EXPECT_FALSE(std::filesystem::exists(Work("-")));
+  }
 }
 
 }  // namespace
