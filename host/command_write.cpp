@@ -38,7 +38,8 @@ const WriteType* ParseWriteType(const std::string& name) {
 // A PNG given as input: the user means convert.
 void RefusePngInput(const std::string& path, const std::vector<uint8_t>& bytes) {
   static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() >= sizeof kSignature && std::equal(kSignature, std::end(kSignature), bytes.begin())) {
+  if (bytes.size() >= sizeof kSignature &&
+      std::equal(kSignature, std::end(kSignature), bytes.begin())) {
     ThrowUnusable(path, "a PNG file, not a PAM or PNM file ('fiohost convert' takes a PNG)");
   }
 }

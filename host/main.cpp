@@ -36,8 +36,8 @@ constexpr Command kCommands[] = {
      "  --mask N   the channels asked for: 7 colour, 0x80000000 alpha\n"
      "             (default 0x80000007, both)\n"
      "  --hex      the row's bytes in hex instead of their CRC-32\n"},
-    {"write",
-     "write IN OUT.png [--type T] [--no-alpha] [--transparent RRGGBB] [--dpi X[,Y]]", RunWrite,
+    {"write", "write IN OUT.png [--type T] [--no-alpha] [--transparent RRGGBB] [--dpi X[,Y]]",
+     RunWrite,
      "Writes a PAM or PNM image (P4, P5, P6, P7) as a PNG through the module, with the\n"
      "saved settings (see 'fiohost settings'). OUT.png '-': standard output.\n"
      "  --type T           rgb24, rgb16, gray8, index8, index4 or bw1 (default: bw1 for\n"

@@ -267,9 +267,9 @@ PnmImage ParsePnm(std::span<const uint8_t> data) {
 
 std::string FormatPamHeader(ImageKind kind, uint32_t width, uint32_t height) {
   int maxval = kind == ImageKind::kBlackAndWhite ? 1 : 255;
-  return "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
-         "\nDEPTH " + std::to_string(ChannelCount(kind)) + "\nMAXVAL " + std::to_string(maxval) +
-         "\nTUPLTYPE " + TupleTypeName(kind) + "\nENDHDR\n";
+  return "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) + "\nDEPTH " +
+         std::to_string(ChannelCount(kind)) + "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " +
+         TupleTypeName(kind) + "\nENDHDR\n";
 }
 
 std::vector<uint8_t> FormatPam(const PnmImage& image) {

@@ -29,9 +29,7 @@ struct ImageShape {
   size_t colorRowBytes;
 
   // Colour deliveries of the whole read: one per row and pass.
-  int64_t ColorDeliveries() const {
-    return int64_t{height} * (interlaced ? kInterlacePasses : 1);
-  }
+  int64_t ColorDeliveries() const { return int64_t{height} * (interlaced ? kInterlacePasses : 1); }
 };
 ImageShape ReadImageShape(const CInspectedFile& input);
 

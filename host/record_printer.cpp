@@ -127,7 +127,9 @@ constexpr PrintedField kFileDataFields[] = {
 // Plain text shows at most this many palette or table entries.
 constexpr size_t kPlainEntryLimit = 16;
 
-bool IsUnshowable(unsigned char c) { return c < 0x20 || c == 0x7f || CharacterOfModuleByte(c) == 0; }
+bool IsUnshowable(unsigned char c) {
+  return c < 0x20 || c == 0x7f || CharacterOfModuleByte(c) == 0;
+}
 
 std::string TextForJson(const std::string& bytes) {
   std::string out = "\"";

@@ -282,13 +282,14 @@ TEST_F(FiohostWriteTest, ConvertKeepsTheImageAndItsDescription) {
 
 TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
   const std::string file = "file: " + (WindowsDirectory() / "Tamso32.INI").string();
-  const std::string defaults = file +
+  const std::string defaults =
+      file +
       " (not written yet)\nInterlace: 0 (default)\nDescription: (default)\nSpeed: 0 (default)\n"
       "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n";
   EXPECT_EQ(RunOk({"settings"}), defaults);
   const std::string set = file +
-      "\nInterlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
-      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
+                          "\nInterlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
+                          "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
   EXPECT_EQ(RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255"}), set);
   EXPECT_EQ(RunOk({"settings"}), set);
   EXPECT_TRUE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
@@ -342,7 +343,7 @@ TEST_F(FiohostWriteTest, SettingsRefuseBadValuesAndChangeNothing) {
 // stored and written in 1252, and shown in UTF-8 again.
 TEST_F(FiohostWriteTest, TextsTravelInTheModulesCodePage) {
   struct Case {
-    const char* typed;  // UTF-8, as a terminal sends it
+    const char* typed;   // UTF-8, as a terminal sends it
     std::string stored;  // 1252, as the file and the tEXt chunk hold it
   };
   const Case cases[] = {
