@@ -55,6 +55,25 @@ WriteRequest ParseWriteRequest(const CommandArgs& args) {
   return request;
 }
 
+PnmImage ReadPnmFile(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  RefusePngInput(path, bytes);
+  return ReportInputProblems(path, [&] { return ParsePnm(bytes); });
+}
+
+// The image in the rows of its type. The file's bytes and its samples are let
+// go on the way, so that no more than two forms of the image are ever held.
+EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request) {
+  PnmImage image = ReadPnmFile(path);
+  const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
+  bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
+  if (keepAlpha && !type.carriesAlpha) {
+    ThrowUnusable(path, std::string(type.name) +
+                            " cannot carry the image's alpha channel; add --no-alpha to drop it");
+  }
+  return ReportInputProblems(path, [&] { return EncodeImage(image, type, keepAlpha); });
+}
+
 // The record a host passes to tfDLLFileWrite for the image.
 COwnedGlobal BuildWriteRecord(const HostRows& rows, HPALETTE palette, const WriteRequest& request) {
   COwnedGlobal block(GlobalAlloc(GHND, FileData::kSize));
@@ -88,17 +107,7 @@ void RunWrite(const CommandInput& input) {
   const std::string& outPath = args.positionals[1];
   RefuseSameFile(inPath, outPath);
 
-  std::vector<uint8_t> bytes = ReadFileBytes(inPath);
-  RefusePngInput(inPath, bytes);
-  PnmImage image = ReportInputProblems(inPath, [&] { return ParsePnm(bytes); });
-  const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
-  bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
-  if (keepAlpha && !type.carriesAlpha) {
-    ThrowUnusable(inPath, std::string(type.name) +
-                              " cannot carry the image's alpha channel; add --no-alpha to drop it");
-  }
-  EncodedImage encoded =
-      ReportInputProblems(inPath, [&] { return EncodeImage(image, type, keepAlpha); });
+  EncodedImage encoded = ReadAndEncode(inPath, request);
   COwnedPalette palette;
   if (!encoded.palette.empty()) {
     palette = CreateLogicalPalette(encoded.palette);
