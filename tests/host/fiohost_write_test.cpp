@@ -372,6 +372,19 @@ TEST_F(FiohostWriteTest, TextsTravelInTheModulesCodePage) {
   }
 }
 
+// Typed text is UTF-8 in a UTF-8 locale, and in the C locale too, where a
+// terminal still sends UTF-8.
+TEST_F(FiohostWriteTest, TypedTextIsUtf8InTheCLocaleAsInAUtf8One) {
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    ProcessResult result = Run({"settings", "Description=caf\xc3\xa9"},
+                               std::string("LC_ALL=") + locale + " LANG=" + locale);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<uint8_t> ini = ReadFile((WindowsDirectory() / "Tamso32.INI").string());
+    EXPECT_NE(std::string(ini.begin(), ini.end()).find("Description=caf\xe9\n"), std::string::npos);
+  }
+}
+
 TEST_F(FiohostWriteTest, ConvertAndWriteSendTheirPngToStandardOutputForADash) {
   RunOk({"convert", Suite("basn2c08.png"), "file.png"});
   ProcessResult piped = Run({"convert", Suite("basn2c08.png"), "-"});
