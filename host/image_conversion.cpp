@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/checked_size.h"
 #include "host/host_failure.h"
 #include "host/palette_builder.h"
 #include "records/host_data_type.h"
