@@ -230,4 +230,18 @@ TEST_F(FiohostReadTest, ReadToADashWritesThePamToStandardOutput) {
   }
 }
 
+TEST_F(FiohostReadTest, APamThatCannotBeWrittenWhollyIsRemoved) {
+  // 100 x 100 RGB: 30000 bytes of rows, beyond the file size limit the shell sets.
+  PnmImage image;
+  image.kind = ImageKind::kRgb;
+  image.width = image.height = 100;
+  image.samples.assign(image.PixelCount() * 3, 77);
+  WriteFile("in.pam", FormatPam(image));
+  RunOk({"write", "in.pam", "grey.png"});
+  ProcessResult result = Run({"read", "grey.png", "out.pam"}, "trap '' XFSZ; ulimit -f 8;");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "fiohost: out.pam: cannot write: the disk is full or the file too large\n");
+  EXPECT_FALSE(std::filesystem::exists(Work("out.pam")));
+}
+
 }  // namespace
