@@ -80,7 +80,9 @@ std::string DefaultModulePath() {
   char self[4096];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
   if (length == 0 || length >= sizeof self) {
-    ThrowUnusable("fiohost", "cannot find its own path; name the module with --module");
+    ThrowUsage(
+        "cannot find fiohost's own path, where the module lies; name the module with --module "
+        "PATH");
   }
   return (std::filesystem::path(self).parent_path() / kModuleFileName).string();
 }
