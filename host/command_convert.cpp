@@ -1,7 +1,9 @@
 // fiohost convert: a PNG read through the module and written through it again,
-// with the record that inspection produced.
+// with the record that inspection produced. The image is held once, between
+// the two.
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/host_files.h"
 #include "host/png_input.h"
 #include "host/png_output.h"
 

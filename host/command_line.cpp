@@ -106,7 +106,7 @@ CommandArgs ParseCommandArgs(const std::string& command, const std::vector<std::
     parsed.options[spec->name] = value.value_or("");
   }
   if (parsed.positionals.size() < minPositionals) {
-    ThrowUsage(command + ": missing arguments (see 'fiohost help')");
+    ThrowUsage(command + ": missing arguments (see 'fiohost " + command + " --help')");
   }
   if (parsed.positionals.size() > maxPositionals) {
     ThrowUsage(command + ": unexpected argument '" + parsed.positionals[maxPositionals] + "'");

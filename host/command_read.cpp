@@ -1,12 +1,11 @@
-// fiohost read: a PNG read through the module, written as a PAM file.
+// fiohost read: a PNG read through the module, written as a PAM file while
+// the rows arrive.
 #include "host/command_line.h"
 #include "host/commands.h"
-#include "host/file_bytes.h"
 #include "host/host_failure.h"
-#include "host/image_conversion.h"
-#include "host/pam_image.h"
+#include "host/host_files.h"
+#include "host/pam_output.h"
 #include "host/png_input.h"
-#include "host/png_output.h"
 
 void RunRead(const CommandInput& input) {
   CommandArgs args = ParseCommandArgs("read", input.args, {}, 2, 2);
@@ -15,8 +14,13 @@ void RunRead(const CommandInput& input) {
   RefuseSameFile(pngPath, pamPath);
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, pngPath);
-  HostRows rows = ReadImageRows(module, file);
-  PnmImage image = ReportInputProblems(
-      pngPath, [&] { return DecodeHostRows(rows, ReadPaletteEntries(file.palette.Get())); });
-  WriteFileBytes(pamPath, FormatPam(image));
+  ImageShape shape = ReadImageShape(file);
+  COutputFile out(pamPath);
+  CProgressMeter progress("reading " + pngPath, shape.ColorDeliveries());
+  CPamRowWriter writer = ReportInputProblems(pngPath, [&] {
+    return CPamRowWriter(out, shape, ReadPaletteEntries(file.palette.Get()), progress);
+  });
+  int32_t result = ReadFromStart(module, file, kDefaultChannelMask, writer);
+  CheckReadEnd(file, result, writer.IsComplete());
+  out.Finish();
 }

@@ -1,10 +1,9 @@
 // fiohost rows: every row delivery of the module's tfDLLFileRead, in order.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/console.h"
 #include "host/host_failure.h"
 #include "host/png_input.h"
 #include "host/row_transfer.h"
@@ -23,27 +22,13 @@ void RunRows(const CommandInput& input) {
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, path);
   ImageShape shape = ReadImageShape(file);
-  std::optional<size_t> colorRowBytes = ColorRowBytes(shape.bitsPerPixel, shape.width);
-  if (!colorRowBytes || shape.height <= 0) {
-    ThrowUnusable(path, "the module describes it as " + std::to_string(shape.width) + " x " +
-                            std::to_string(shape.height) + " pixels at " +
-                            std::to_string(shape.bitsPerPixel) + " bits");
-  }
-  RewindFile(file);
   // Progress on a terminal that also shows the rows would break their lines.
-  bool quiet = isatty(STDOUT_FILENO) == 1;
+  bool quiet = IsTerminal(stdout);
   int channels = ((mask & ROWCH_COLOR) != 0) + ((mask & ROWCH_ALPHA) != 0 && shape.hasAlpha);
-  int64_t deliveries = int64_t{shape.height} * (shape.interlaced ? kInterlacePasses : 1) * channels;
-  CProgressMeter progress("reading " + path, deliveries, quiet);
-  CRowPrinter printer(stdout, *colorRowBytes, shape.width, shape.height, args.Has("--hex"),
+  CProgressMeter progress("reading " + path, shape.ColorDeliveries() * channels, quiet);
+  CRowPrinter printer(stdout, shape.colorRowBytes, shape.width, shape.height, args.Has("--hex"),
                       progress);
-  int32_t result = ReportInputProblems(
-      path, [&] { return ReadRows(module, file.file.Get(), file.record.Get(), mask, printer); });
+  int32_t result = ReadFromStart(module, file, mask, printer);
   std::fflush(stdout);
-  if (result <= 0) {
-    ThrowRefused(path, "the module stopped reading (result " + std::to_string(result) + ")");
-  }
-  if (printer.Deliveries() > 0 && !printer.SawLastRow()) {
-    ThrowRefused(path, "the image data ends before the last row");
-  }
+  CheckReadEnd(file, result, printer.Deliveries() == 0 || printer.SawLastRow());
 }

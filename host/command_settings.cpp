@@ -4,18 +4,25 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "frame/settings.h"
+#include "host/code_page.h"
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/host_failure.h"
+#include "host/host_files.h"
 
 namespace {
 
 constexpr const char* kSettingsFile = "Tamso32.INI";
 constexpr const char* kSection = "PNG";
 
-enum class ValueKind { kInteger, kText, kComponent };
+enum class ValueKind {
+  kSwitch,     // 0 or 1, as the Save Options dialog sets it
+  kText,       // a line in the module's code page
+  kComponent,  // a colour component
+};
 
 struct SettingKey {
   const char* name;
@@ -24,8 +31,8 @@ struct SettingKey {
 };
 
 constexpr SettingKey kKeys[] = {
-    {"Interlace", ValueKind::kInteger, "0"},    {"Description", ValueKind::kText, ""},
-    {"Speed", ValueKind::kInteger, "0"},        {"BkgndRed", ValueKind::kComponent, "0"},
+    {"Interlace", ValueKind::kSwitch, "0"},     {"Description", ValueKind::kText, ""},
+    {"Speed", ValueKind::kSwitch, "0"},         {"BkgndRed", ValueKind::kComponent, "0"},
     {"BkgndGreen", ValueKind::kComponent, "0"}, {"BkgndBlue", ValueKind::kComponent, "0"},
 };
 
@@ -52,29 +59,30 @@ bool IsDecimal(const std::string& text, int64_t min, int64_t max) {
   return !text.empty() && error == std::errc() && ptr == end && value >= min && value <= max;
 }
 
-void CheckValue(const SettingKey& key, const std::string& value) {
+// The value as the file stores it; throws a usage failure naming the key.
+std::string StoredValue(const SettingKey& key, const std::string& typed) {
+  std::string what = std::string("settings: ") + key.name;
   switch (key.kind) {
-    case ValueKind::kInteger:
-      if (!IsDecimal(value, INT32_MIN, INT32_MAX)) {
-        ThrowUsage(std::string("settings: ") + key.name + " takes a decimal number, not '" + value +
-                   "'");
-      }
-      break;
+    case ValueKind::kSwitch:
+      if (typed != "0" && typed != "1") ThrowUsage(what + " takes 0 or 1, not '" + typed + "'");
+      return typed;
     case ValueKind::kComponent:
-      if (!IsDecimal(value, 0, 255)) {
-        ThrowUsage(std::string("settings: ") + key.name + " takes 0 to 255, not '" + value + "'");
-      }
-      break;
+      if (!IsDecimal(typed, 0, 255)) ThrowUsage(what + " takes 0 to 255, not '" + typed + "'");
+      return typed;
     case ValueKind::kText:
-      if (value.size() > kDescriptionChars) {
-        ThrowUsage(std::string("settings: ") + key.name + " takes at most " +
-                   std::to_string(kDescriptionChars) + " characters");
-      }
-      if (value.find_first_of("\r\n") != std::string::npos) {
-        ThrowUsage(std::string("settings: ") + key.name + " takes a single line");
-      }
       break;
   }
+  std::string text;
+  try {
+    text = ModuleTextFromTyped(typed);
+  } catch (const CInputProblem& problem) {
+    ThrowUsage(what + ": " + problem.what());
+  }
+  if (text.size() > kDescriptionChars) {
+    ThrowUsage(what + " takes at most " + std::to_string(kDescriptionChars) + " characters");
+  }
+  if (text.find_first_of("\r\n") != std::string::npos) ThrowUsage(what + " takes a single line");
+  return text;
 }
 
 struct Change {
@@ -92,17 +100,27 @@ Change ParseChange(const std::string& arg) {
     for (const SettingKey& k : kKeys) names += (names.empty() ? "" : ", ") + std::string(k.name);
     ThrowUsage("settings: unknown key '" + name + "' (the keys are " + names + ")");
   }
-  Change change{key, arg.substr(equals + 1)};
-  CheckValue(*key, change.value);
-  return change;
+  return {key, StoredValue(*key, arg.substr(equals + 1))};
 }
 
-void ShowSettings() {
+// Where the profile API finds the bare name: the Windows directory.
+std::string SettingsFilePath() {
+  char directory[4096];
+  UINT length = GetWindowsDirectoryA(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return kSettingsFile;
+  return (std::filesystem::path(directory) / kSettingsFile).string();
+}
+
+void ShowSettings(const std::string& path) {
+  std::error_code error;
+  bool exists = std::filesystem::exists(path, error);
+  std::printf("file: %s%s\n", ShownModuleText(ModuleTextFromTypedOrMarked(path)).c_str(),
+              exists ? "" : " (not written yet)");
   for (const SettingKey& key : kKeys) {
     char value[kDescriptionChars + 2];
     GetPrivateProfileStringA(kSection, key.name, kAbsent, value, sizeof value, kSettingsFile);
     bool absent = std::string(value) == kAbsent;
-    std::string shown = absent ? key.defaultValue : value;
+    std::string shown = ShownModuleText(absent ? key.defaultValue : value);
     std::printf("%s:%s%s%s\n", key.name, shown.empty() ? "" : " ", shown.c_str(),
                 absent ? " (default)" : "");
   }
@@ -114,11 +132,12 @@ void RunSettings(const CommandInput& input) {
   CommandArgs args = ParseCommandArgs("settings", input.args, {}, 0, SIZE_MAX);
   std::vector<Change> changes;
   for (const std::string& arg : args.positionals) changes.push_back(ParseChange(arg));
+  std::string path = SettingsFilePath();
   for (const Change& change : changes) {
     if (!WritePrivateProfileStringA(kSection, change.key->name, change.value.c_str(),
                                     kSettingsFile)) {
-      ThrowUnusable(kSettingsFile, std::string("cannot write ") + change.key->name);
+      ThrowUnusable(path, "cannot write: " + DescribeFileError(GetLastError()));
     }
   }
-  ShowSettings();
+  ShowSettings(path);
 }

@@ -1,10 +1,11 @@
 // fiohost write: a PAM or PNM image written as a PNG by the module.
+#include <algorithm>
 #include <string>
 
 #include "host/command_line.h"
 #include "host/commands.h"
-#include "host/file_bytes.h"
 #include "host/host_failure.h"
+#include "host/host_files.h"
 #include "host/image_conversion.h"
 #include "host/png_output.h"
 #include "records/host_data_type.h"
@@ -34,6 +35,15 @@ const WriteType* ParseWriteType(const std::string& name) {
   ThrowUsage("--type: '" + name + "' is not one of " + names);
 }
 
+// A PNG given as input: the user means convert.
+void RefusePngInput(const std::string& path, const std::vector<uint8_t>& bytes) {
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() >= sizeof kSignature &&
+      std::equal(kSignature, std::end(kSignature), bytes.begin())) {
+    ThrowUnusable(path, "a PNG file, not a PAM or PNM file ('fiohost convert' takes a PNG)");
+  }
+}
+
 WriteRequest ParseWriteRequest(const CommandArgs& args) {
   WriteRequest request;
   if (const std::string* type = args.Value("--type")) request.type = ParseWriteType(*type);
@@ -43,6 +53,25 @@ WriteRequest ParseWriteRequest(const CommandArgs& args) {
   }
   if (const std::string* dpi = args.Value("--dpi")) request.dpi = ParseDpi("--dpi", *dpi);
   return request;
+}
+
+PnmImage ReadPnmFile(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  RefusePngInput(path, bytes);
+  return ReportInputProblems(path, [&] { return ParsePnm(bytes); });
+}
+
+// The image in the rows of its type. The file's bytes and its samples are let
+// go on the way, so that no more than two forms of the image are ever held.
+EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request) {
+  PnmImage image = ReadPnmFile(path);
+  const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
+  bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
+  if (keepAlpha && !type.carriesAlpha) {
+    ThrowUnusable(path, std::string(type.name) +
+                            " cannot carry the image's alpha channel; add --no-alpha to drop it");
+  }
+  return ReportInputProblems(path, [&] { return EncodeImage(image, type, keepAlpha); });
 }
 
 // The record a host passes to tfDLLFileWrite for the image.
@@ -78,16 +107,7 @@ void RunWrite(const CommandInput& input) {
   const std::string& outPath = args.positionals[1];
   RefuseSameFile(inPath, outPath);
 
-  std::vector<uint8_t> bytes = ReadFileBytes(inPath);
-  PnmImage image = ReportInputProblems(inPath, [&] { return ParsePnm(bytes); });
-  const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
-  bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
-  if (keepAlpha && !type.carriesAlpha) {
-    ThrowUnusable(inPath, std::string(type.name) +
-                              " cannot carry the image's alpha channel; add --no-alpha to drop it");
-  }
-  EncodedImage encoded =
-      ReportInputProblems(inPath, [&] { return EncodeImage(image, type, keepAlpha); });
+  EncodedImage encoded = ReadAndEncode(inPath, request);
   COwnedPalette palette;
   if (!encoded.palette.empty()) {
     palette = CreateLogicalPalette(encoded.palette);

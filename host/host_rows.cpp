@@ -1,5 +1,7 @@
 #include "host/host_rows.h"
 
+#include <new>
+
 #include "framework/checked_size.h"
 #include "host/host_failure.h"
 
@@ -9,6 +11,17 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
   SIZE_T bytes = 0;
   if (!FitsSize((bits + 7) / 8, &bytes, kMaxHostBlock)) return std::nullopt;
   return bytes;
+}
+
+void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width,
+                       uint64_t height) {
+  try {
+    buffer.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels (" +
+                        std::to_string((bytes + 999999) / 1000000) + " MB)");
+  }
 }
 
 HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
@@ -33,7 +46,7 @@ HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width
   rows.height = height;
   rows.colorRowBytes = *rowBytes;
   rows.hasAlpha = hasAlpha;
-  rows.color.resize(colorSize);
-  if (hasAlpha) rows.alpha.resize(alphaSize);
+  ResizeImageBuffer(rows.color, colorSize, width, height);
+  if (hasAlpha) ResizeImageBuffer(rows.alpha, alphaSize, width, height);
   return rows;
 }

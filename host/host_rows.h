@@ -30,6 +30,10 @@ struct HostRows {
 // width or bit count that is not positive or a size that does not fit.
 std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width);
 
+// Gives an image's buffer its size, zero-filled; throws CInputProblem naming the
+// image's size when there is no memory for it.
+void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width, uint64_t height);
+
 // Zero-filled rows; throws CInputProblem when a size is not positive or does not fit.
 HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
                           bool hasAlpha);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/checked_size.h"
 #include "host/host_failure.h"
 #include "host/palette_builder.h"
 #include "records/host_data_type.h"
@@ -17,13 +16,30 @@ constexpr WriteType kWriteTypes[] = {
 
 constexpr uint8_t kBlackAndWhiteThreshold = 128;
 
+size_t PaletteLimit(uint32_t dataType) { return dataType == HDT_INDEX4 ? 16 : 256; }
+
+// The types that can take a colour image, as a user reads them: "rgb24, rgb16 or index8".
+std::string TypesThatFit(const PnmImage& image) {
+  std::vector<std::string> names = {"rgb24", "rgb16"};
+  for (uint32_t dataType : {HDT_INDEX8, HDT_INDEX4}) {
+    if (BuildPalette(image, PaletteLimit(dataType))) {
+      names.push_back(dataType == HDT_INDEX8 ? "index8" : "index4");
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return text;
+}
+
 // The grey level of a pixel; throws for a colour pixel.
 uint8_t GreyLevel(const PnmImage& image, size_t pixel, const char* typeName) {
   RgbColor c = PixelColor(image, pixel);
   if (c.red != c.green || c.green != c.blue) {
     throw CInputProblem("pixel (" + std::to_string(pixel % image.width) + ", " +
                         std::to_string(pixel / image.width) + ") has colour; " + typeName +
-                        " takes grey images only (write it as rgb24, rgb16 or index8)");
+                        " takes grey images only (write it as " + TypesThatFit(image) + ")");
   }
   return c.red;
 }
@@ -67,53 +83,19 @@ void EncodeColorRow(const PnmImage& image, const WriteType& type, const IndexedP
   }
 }
 
-size_t PaletteLimit(uint32_t dataType) { return dataType == HDT_INDEX4 ? 16 : 256; }
-
-void DecodeColorRow(const HostRows& rows, const std::vector<RgbColor>& palette, int32_t y,
-                    int channels, uint8_t* out) {
-  const uint8_t* row = rows.ColorRow(y);
-  for (int32_t x = 0; x < rows.width; ++x) {
-    uint8_t* pixel = out + size_t(x) * channels;
-    switch (rows.dataType) {
-      case HDT_BW1:
-        pixel[0] = (row[x / 8] >> (7 - x % 8)) & 1;
-        break;
-      case HDT_GRAY8:
-        pixel[0] = row[x];
-        break;
-      case HDT_RGB24:
-        std::memcpy(pixel, row + 3 * size_t(x), 3);
-        break;
-      case HDT_INDEX4:
-      case HDT_INDEX8: {
-        if (row[x] >= palette.size()) {
-          throw CInputProblem("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                              ") has palette index " + std::to_string(row[x]) + ", beyond the " +
-                              std::to_string(palette.size()) + "-entry palette");
-        }
-        const RgbColor& c = palette[row[x]];
-        pixel[0] = c.red;
-        pixel[1] = c.green;
-        pixel[2] = c.blue;
-        break;
-      }
-    }
-  }
-}
-
-ImageKind DecodedKind(const HostRows& rows) {
-  switch (rows.dataType) {
+ImageKind DecodedKind(uint32_t dataType, bool hasAlpha) {
+  switch (dataType) {
     case HDT_BW1:
       return ImageKind::kBlackAndWhite;
     case HDT_GRAY8:
-      return rows.hasAlpha ? ImageKind::kGrayscaleAlpha : ImageKind::kGrayscale;
+      return hasAlpha ? ImageKind::kGrayscaleAlpha : ImageKind::kGrayscale;
     case HDT_RGB24:
-      return rows.hasAlpha ? ImageKind::kRgbAlpha : ImageKind::kRgb;
+      return hasAlpha ? ImageKind::kRgbAlpha : ImageKind::kRgb;
     case HDT_INDEX4:
     case HDT_INDEX8:
       return ImageKind::kRgb;
   }
-  throw CInputProblem("the module reads it as data type " + std::to_string(rows.dataType) +
+  throw CInputProblem("the module reads it as data type " + std::to_string(dataType) +
                       ", which the host cannot show");
 }
 
@@ -152,7 +134,8 @@ EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keep
     indexed = BuildPalette(image, PaletteLimit(type.dataType));
     if (!indexed) {
       throw CInputProblem("the image has more than " + std::to_string(PaletteLimit(type.dataType)) +
-                          " colours, too many for " + type.name);
+                          " colours, too many for " + type.name + " (write it as " +
+                          TypesThatFit(image) + ")");
     }
     encoded.palette = indexed->palette;
   }
@@ -169,34 +152,55 @@ EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keep
   return encoded;
 }
 
-PnmImage DecodeHostRows(const HostRows& rows, const std::vector<RgbColor>& palette) {
-  PnmImage image;
-  image.kind = DecodedKind(rows);
-  if (ColorRowBytes(BitsPerPixel(rows.dataType), rows.width) != rows.colorRowBytes) {
-    throw CInputProblem("its rows do not have the size of data type " +
-                        std::to_string(rows.dataType));
+CHostRowDecoder::CHostRowDecoder(uint32_t dataType, int32_t width, bool hasAlpha,
+                                 std::vector<RgbColor> palette)
+    : m_dataType(dataType),
+      m_width(width),
+      m_kind(DecodedKind(dataType, hasAlpha)),
+      m_colorChannels(HasAlphaChannel(m_kind) ? ChannelCount(m_kind) - 1 : ChannelCount(m_kind)),
+      m_palette(std::move(palette)),
+      m_colors(size_t(width) * m_colorChannels) {}
+
+void CHostRowDecoder::DecodeRow(const uint8_t* color, const uint8_t* alpha, int32_t y,
+                                uint8_t* out) {
+  DecodeColorRow(color, y);
+  if (!HasAlphaChannel(m_kind)) {
+    std::memcpy(out, m_colors.data(), m_colors.size());
+    return;
   }
-  image.width = static_cast<uint32_t>(rows.width);
-  image.height = static_cast<uint32_t>(rows.height);
-  int channels = ChannelCount(image.kind);
-  bool withAlpha = HasAlphaChannel(image.kind);
-  int colorChannels = withAlpha ? channels - 1 : channels;
-  uint64_t sampleCount = 0;
-  SIZE_T size = 0;
-  if (!CheckedMultiply(image.PixelCount(), uint64_t(channels), &sampleCount) ||
-      !FitsSize(sampleCount, &size, kMaxHostBlock)) {
-    throw CInputProblem("image too large for the host");
+  for (int32_t x = 0; x < m_width; ++x) {
+    std::memcpy(out, m_colors.data() + size_t(x) * m_colorChannels, m_colorChannels);
+    out[m_colorChannels] = alpha[x];
+    out += m_colorChannels + 1;
   }
-  image.samples.resize(size);
-  std::vector<uint8_t> colors(size_t(rows.width) * colorChannels);
-  for (int32_t y = 0; y < rows.height; ++y) {
-    DecodeColorRow(rows, palette, y, colorChannels, colors.data());
-    uint8_t* out = image.samples.data() + size_t(y) * rows.width * channels;
-    for (int32_t x = 0; x < rows.width; ++x) {
-      std::memcpy(out + size_t(x) * channels, colors.data() + size_t(x) * colorChannels,
-                  colorChannels);
-      if (withAlpha) out[size_t(x) * channels + colorChannels] = rows.AlphaRow(y)[x];
+}
+
+void CHostRowDecoder::DecodeColorRow(const uint8_t* row, int32_t y) {
+  for (int32_t x = 0; x < m_width; ++x) {
+    uint8_t* pixel = m_colors.data() + size_t(x) * m_colorChannels;
+    switch (m_dataType) {
+      case HDT_BW1:
+        pixel[0] = (row[x / 8] >> (7 - x % 8)) & 1;
+        break;
+      case HDT_GRAY8:
+        pixel[0] = row[x];
+        break;
+      case HDT_RGB24:
+        std::memcpy(pixel, row + 3 * size_t(x), 3);
+        break;
+      case HDT_INDEX4:
+      case HDT_INDEX8: {
+        if (row[x] >= m_palette.size()) {
+          throw CInputProblem("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                              ") has palette index " + std::to_string(row[x]) + ", beyond the " +
+                              std::to_string(m_palette.size()) + "-entry palette");
+        }
+        const RgbColor& c = m_palette[row[x]];
+        pixel[0] = c.red;
+        pixel[1] = c.green;
+        pixel[2] = c.blue;
+        break;
+      }
     }
   }
-  return image;
 }

@@ -29,7 +29,27 @@ struct EncodedImage {
 // threshold at 128. keepAlpha asks for the alpha plane of an image that has one.
 EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keepAlpha);
 
-// The finished image the rows show; indexed rows expanded through the palette
-// to RGB. Throws CInputProblem for a data type the host cannot show or an index
-// beyond the palette.
-PnmImage DecodeHostRows(const HostRows& rows, const std::vector<RgbColor>& palette);
+// Turns the finished rows of an image into PAM rows, one at a time; indexed
+// rows are expanded through the palette to RGB.
+class CHostRowDecoder {
+ public:
+  // Throws CInputProblem for a data type the host cannot show.
+  CHostRowDecoder(uint32_t dataType, int32_t width, bool hasAlpha, std::vector<RgbColor> palette);
+
+  ImageKind Kind() const { return m_kind; }
+  // The samples of one PAM row.
+  size_t RowSamples() const { return m_colors.size() / m_colorChannels * ChannelCount(m_kind); }
+  // Row y from its colour row and, for a kind with alpha, its alpha row; throws
+  // CInputProblem for an index beyond the palette.
+  void DecodeRow(const uint8_t* color, const uint8_t* alpha, int32_t y, uint8_t* out);
+
+ private:
+  void DecodeColorRow(const uint8_t* row, int32_t y);
+
+  uint32_t m_dataType;
+  int32_t m_width;
+  ImageKind m_kind;
+  int m_colorChannels;
+  std::vector<RgbColor> m_palette;
+  std::vector<uint8_t> m_colors;  // one row of colour samples
+};

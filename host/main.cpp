@@ -15,36 +15,85 @@ struct Command {
   const char* name;
   const char* synopsis;
   void (*run)(const CommandInput& input);
+  // What COMMAND --help adds to the synopsis: what it does, its options and defaults.
+  const char* help = nullptr;
 };
 
 constexpr Command kCommands[] = {
-    {"format", "format", RunFormat},
-    {"info", "info FILE [--json]", RunInfo},
-    {"read", "read FILE OUT.pam", RunRead},
-    {"rows", "rows FILE [--mask N] [--hex]", RunRows},
-    {"write",
-     "write IN OUT.png [--type rgb24|rgb16|gray8|index8|index4|bw1] [--no-alpha]\n"
-     "        [--transparent RRGGBB] [--dpi X[,Y]]",
-     RunWrite},
-    {"convert", "convert IN.png OUT.png", RunConvert},
-    {"settings", "settings [KEY=VALUE ...]", RunSettings},
+    {"format", "format", RunFormat,
+     "Prints the module's FormatInfoRecord, one 'name: value' line per field.\n"},
+    {"info", "info FILE [--json]", RunInfo,
+     "Prints the FileDataRecord the module makes of FILE, one 'name: value' line per field.\n"
+     "  --json   one JSON object instead, with palette and transparency as lists\n"},
+    {"read", "read FILE OUT.pam", RunRead,
+     "Reads FILE through the module and writes the finished image as a PAM file\n"
+     "(OUT.pam '-': standard output): GRAYSCALE, GRAYSCALE_ALPHA, RGB or RGB_ALPHA at\n"
+     "maxval 255, BLACKANDWHITE at maxval 1; indexed images expanded to RGB.\n"},
+    {"rows", "rows FILE [--mask N] [--hex]", RunRows,
+     "Prints every row delivery of the module's read, in order: 'row flags channel data'.\n"
+     "flags: 1 every row, +4 the first delivery, +2 the last; channel: color or alpha;\n"
+     "data: the CRC-32 of the row's meaningful bytes.\n"
+     "  --mask N   the channels asked for: 7 colour, 0x80000000 alpha\n"
+     "             (default 0x80000007, both)\n"
+     "  --hex      the row's bytes in hex instead of their CRC-32\n"},
+    {"write", "write IN OUT.png [--type T] [--no-alpha] [--transparent RRGGBB] [--dpi X[,Y]]",
+     RunWrite,
+     "Writes a PAM or PNM image (P4, P5, P6, P7) as a PNG through the module, with the\n"
+     "saved settings (see 'fiohost settings'). OUT.png '-': standard output.\n"
+     "  --type T           rgb24, rgb16, gray8, index8, index4 or bw1 (default: bw1 for\n"
+     "                     black and white, gray8 for grey, rgb24 for colour); rgb16 keeps\n"
+     "                     each component's top 5 bits; the indexed types build a palette\n"
+     "  --no-alpha         drops the input's alpha channel\n"
+     "  --transparent RRGGBB  the image's transparent colour, in hex\n"
+     "  --dpi X[,Y]        the resolution in pixels per inch (default 72)\n"},
+    {"convert", "convert IN.png OUT.png", RunConvert,
+     "Reads IN.png through the module and writes it again through the module, as a host\n"
+     "saves a file (OUT.png '-': standard output). The module writes its own Author and\n"
+     "Software texts and the saved Description, before and after the image data.\n"},
+    {"settings", "settings [KEY=VALUE ...]", RunSettings,
+     "Shows the module's saved settings, section \"PNG\" of \"Tamso32.INI\", after\n"
+     "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
+     "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
+     "BkgndBlue (0 to 255).\n"},
 };
 
 void PrintUsage(std::FILE* out) {
   std::fputs("usage: fiohost [--module PATH] COMMAND ...\n", out);
   for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.synopsis);
+  std::fputs("'fiohost COMMAND --help' tells more of each.\n", out);
+}
+
+void PrintCommandHelp(const Command& command) {
+  std::printf("usage: fiohost [--module PATH] %s\n", command.synopsis);
+  if (command.help != nullptr) std::printf("\n%s", command.help);
 }
 
 const Command* FindCommand(const std::string& name) {
   auto it = std::find_if(std::begin(kCommands), std::end(kCommands),
                          [&](const Command& c) { return name == c.name; });
-  return it == std::end(kCommands) ? nullptr : it;
+  if (it == std::end(kCommands)) {
+    ThrowUsage("unknown command '" + name + "' (see 'fiohost help')");
+  }
+  return it;
+}
+
+// "--help" or "-h" among the command's options, before any "--".
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
 }
 
 int Run(int argc, const char* const* argv) {
   Invocation invocation = ParseInvocation(argc, argv);
   if (invocation.command == "help") {
-    PrintUsage(stdout);
+    if (invocation.args.empty()) {
+      PrintUsage(stdout);
+    } else {
+      PrintCommandHelp(*FindCommand(invocation.args[0]));
+    }
     return kExitSuccess;
   }
   if (invocation.command.empty()) {
@@ -52,8 +101,9 @@ int Run(int argc, const char* const* argv) {
     return kExitUnusable;
   }
   const Command* command = FindCommand(invocation.command);
-  if (command == nullptr) {
-    ThrowUsage("unknown command '" + invocation.command + "' (see 'fiohost help')");
+  if (AsksForHelp(invocation.args)) {
+    PrintCommandHelp(*command);
+    return kExitSuccess;
   }
   std::string modulePath = invocation.modulePath ? *invocation.modulePath : DefaultModulePath();
   command->run({modulePath, invocation.args});

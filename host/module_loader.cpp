@@ -27,10 +27,14 @@ std::string LoadablePath(const std::string& path) {
 
 CFioModule::CFioModule(const std::string& path) : m_path(path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) ThrowUnusable(path, "no such module file");
+  if (!std::filesystem::exists(path, error)) {
+    ThrowUnusable(path, "no such module file; name the module with --module PATH");
+  }
   m_module = COwnedModule(LoadLibraryA(LoadablePath(path).c_str()));
   if (!m_module.IsValid()) {
-    ThrowUnusable(path, "cannot load the module (error " + std::to_string(GetLastError()) + ")");
+    ThrowUnusable(path,
+                  "cannot load it as a module: not one built for this system, "
+                  "or a library it needs is missing");
   }
   for (int slot = 0; slot < kExportCount; ++slot) {
     m_exports[slot] = GetProcAddress(m_module.Get(), kExportNames[slot]);
@@ -76,7 +80,9 @@ std::string DefaultModulePath() {
   char self[4096];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
   if (length == 0 || length >= sizeof self) {
-    ThrowUnusable("fiohost", "cannot find its own path; name the module with --module");
+    ThrowUsage(
+        "cannot find fiohost's own path, where the module lies; name the module with --module "
+        "PATH");
   }
   return (std::filesystem::path(self).parent_path() / kModuleFileName).string();
 }

@@ -23,6 +23,8 @@ class COwned {
 
   Handle Get() const { return m_handle; }
   bool IsValid() const { return m_handle != kNone; }
+  // Gives up ownership without releasing.
+  Handle Detach() { return std::exchange(m_handle, kNone); }
   void Reset() {
     if (m_handle != kNone) Release(std::exchange(m_handle, kNone));
   }

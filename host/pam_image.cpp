@@ -6,6 +6,7 @@
 
 #include "framework/checked_size.h"
 #include "host/host_failure.h"
+#include "host/host_rows.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ PnmImage ParsePnm(std::span<const uint8_t> data) {
   image.kind = format.kind;
   image.width = format.width;
   image.height = format.height;
-  image.samples.resize(size);
+  ResizeImageBuffer(image.samples, size, format.width, format.height);
   if (format.packedBits) {
     UnpackBitmap(format, raster, image.samples);
   } else {
@@ -264,12 +265,15 @@ PnmImage ParsePnm(std::span<const uint8_t> data) {
   return image;
 }
 
+std::string FormatPamHeader(ImageKind kind, uint32_t width, uint32_t height) {
+  int maxval = kind == ImageKind::kBlackAndWhite ? 1 : 255;
+  return "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) + "\nDEPTH " +
+         std::to_string(ChannelCount(kind)) + "\nMAXVAL " + std::to_string(maxval) + "\nTUPLTYPE " +
+         TupleTypeName(kind) + "\nENDHDR\n";
+}
+
 std::vector<uint8_t> FormatPam(const PnmImage& image) {
-  int maxval = image.kind == ImageKind::kBlackAndWhite ? 1 : 255;
-  std::string header =
-      "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " + std::to_string(image.height) +
-      "\nDEPTH " + std::to_string(ChannelCount(image.kind)) + "\nMAXVAL " + std::to_string(maxval) +
-      "\nTUPLTYPE " + TupleTypeName(image.kind) + "\nENDHDR\n";
+  std::string header = FormatPamHeader(image.kind, image.width, image.height);
   std::vector<uint8_t> file(header.begin(), header.end());
   file.insert(file.end(), image.samples.begin(), image.samples.end());
   return file;

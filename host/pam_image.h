@@ -34,5 +34,7 @@ struct PnmImage {
 // Samples of other maxvals are scaled to 0..255 (rounded); bitmaps keep 0 and 1.
 PnmImage ParsePnm(std::span<const uint8_t> data);
 
-// A PAM file at maxval 255, or 1 for a black-and-white image.
+// The header of a PAM file at maxval 255, or 1 for a black-and-white image.
+std::string FormatPamHeader(ImageKind kind, uint32_t width, uint32_t height);
+// The whole PAM file of an image.
 std::vector<uint8_t> FormatPam(const PnmImage& image);

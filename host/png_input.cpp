@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
+#include "host/code_page.h"
 #include "host/host_failure.h"
+#include "host/host_files.h"
 #include "host/progress_meter.h"
-#include "host/row_transfer.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 
@@ -17,43 +18,32 @@ void FillHostFields(const CInspectedFile& input) {
   CRecordView record = locked.View();
   std::error_code error;
   std::filesystem::path full = std::filesystem::absolute(input.path, error);
-  record.SetText<FileData::FilePath>((error ? input.path : full.string()).c_str());
+  std::string shown = ModuleTextFromTypedOrMarked(error ? input.path : full.string());
+  record.SetText<FileData::FilePath>(shown.c_str());
   uintmax_t size = std::filesystem::file_size(input.path, error);
   // The field has 32 bits; a larger file shows the largest value it holds.
   record.Set<FileData::FileSize>(
       error ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX)));
 }
 
+// A hint for a file the module refuses: the netpbm files that write takes.
+std::string RefusalHint(HFILE file) {
+  char magic[2] = {};
+  if (_llseek(file, 0, FILE_BEGIN) != 0 || _lread(file, magic, 2) != 2) return "";
+  bool netpbm = magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7';
+  return netpbm ? " (it is a netpbm image: 'fiohost write' takes it)" : "";
+}
+
 }  // namespace
-
-ImageShape ReadImageShape(const CInspectedFile& input) {
-  CLockedBlock locked(input.record.Get());
-  CRecordView record = locked.View();
-  return {record.Get<FileData::DataType>(),      record.Get<FileData::BitsPerPixel>(),
-          record.Get<FileData::Width>(),         record.Get<FileData::Height>(),
-          record.Get<FileData::HasAlpha>() != 0, record.Get<FileData::Interlaced>() != 0};
-}
-
-std::string DescribeFileError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "no such file";
-    case ERROR_ACCESS_DENIED:
-      return "permission denied";
-    default:
-      return "error " + std::to_string(error);
-  }
-}
 
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
   CInspectedFile input;
   input.path = path;
-  input.file = COpenFile(_lopen(path.c_str(), OF_READ));
-  if (!input.file.IsValid())
-    ThrowUnusable(path, "cannot open: " + DescribeFileError(GetLastError()));
+  input.file = OpenInputFile(path);
   input.record = COwnedGlobal(module.GetFileData(input.file.Get()));
-  if (!input.record.IsValid()) ThrowRefused(path, "not a PNG file the module can read");
+  if (!input.record.IsValid()) {
+    ThrowRefused(path, "not a PNG file the module can read" + RefusalHint(input.file.Get()));
+  }
   {
     CLockedBlock locked(input.record.Get());
     input.palette = COwnedPalette(PaletteFromValue(locked.View().Get<FileData::Palette>()));
@@ -62,37 +52,54 @@ CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
   return input;
 }
 
-void RewindFile(const CInspectedFile& input) {
-  if (_llseek(input.file.Get(), 0, FILE_BEGIN) != 0) {
-    ThrowUnusable(input.path, "cannot go back to the start of the file");
-  }
-}
-
-HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {
-  ImageShape shape = ReadImageShape(input);
-  if (shape.bitsPerPixel != BitsPerPixel(shape.dataType)) {
-    ThrowUnusable(input.path, "the module describes it with " + std::to_string(shape.bitsPerPixel) +
-                                  " bits per pixel for data type " +
+ImageShape ReadImageShape(const CInspectedFile& input) {
+  CLockedBlock locked(input.record.Get());
+  CRecordView record = locked.View();
+  ImageShape shape{record.Get<FileData::DataType>(),
+                   record.Get<FileData::BitsPerPixel>(),
+                   record.Get<FileData::Width>(),
+                   record.Get<FileData::Height>(),
+                   record.Get<FileData::HasAlpha>() != 0,
+                   record.Get<FileData::Interlaced>() != 0,
+                   0};
+  std::optional<size_t> rowBytes = ColorRowBytes(shape.bitsPerPixel, shape.width);
+  if (!rowBytes || shape.height <= 0 || shape.bitsPerPixel != BitsPerPixel(shape.dataType)) {
+    ThrowUnusable(input.path, "the module describes it as " + std::to_string(shape.width) + " x " +
+                                  std::to_string(shape.height) + " pixels at " +
+                                  std::to_string(shape.bitsPerPixel) + " bits of data type " +
                                   std::to_string(shape.dataType));
   }
-  HostRows rows = ReportInputProblems(input.path, [&] {
-    return AllocateHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
-                            shape.hasAlpha);
+  shape.colorRowBytes = *rowBytes;
+  return shape;
+}
+
+int32_t ReadFromStart(const CFioModule& module, const CInspectedFile& input, uint32_t channelMask,
+                      CRowReceiver& receiver) {
+  if (_llseek(input.file.Get(), 0, FILE_BEGIN) != 0) {
+    ThrowUnusable(input.path, "cannot read: " + DescribeFileError(GetLastError()));
+  }
+  return ReportInputProblems(input.path, [&] {
+    return ReadRows(module, input.file.Get(), input.record.Get(), channelMask, receiver);
   });
-  RewindFile(input);
-  int64_t deliveries = int64_t{shape.height} * (shape.interlaced ? kInterlacePasses : 1);
-  CProgressMeter progress("reading " + input.path, deliveries);
-  CRowCollector collector(rows, progress);
-  int32_t result = ReportInputProblems(input.path, [&] {
-    return ReadRows(module, input.file.Get(), input.record.Get(), kDefaultChannelMask, collector);
-  });
+}
+
+void CheckReadEnd(const CInspectedFile& input, int32_t result, bool reachedLastRow) {
   if (result <= 0) {
     ThrowRefused(input.path,
                  "the module could not read the image (result " + std::to_string(result) + ")");
   }
-  if (!collector.SawLastRow()) {
-    ThrowRefused(input.path, "the image data ends before the last row (" +
-                                 std::to_string(collector.Deliveries()) + " rows delivered)");
-  }
+  if (!reachedLastRow) ThrowRefused(input.path, "the image data ends before the last row");
+}
+
+HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {
+  ImageShape shape = ReadImageShape(input);
+  HostRows rows = ReportInputProblems(input.path, [&] {
+    return AllocateHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
+                            shape.hasAlpha);
+  });
+  CProgressMeter progress("reading " + input.path, shape.ColorDeliveries());
+  CRowCollector collector(rows, progress);
+  int32_t result = ReadFromStart(module, input, kDefaultChannelMask, collector);
+  CheckReadEnd(input, result, collector.SawLastRow());
   return rows;
 }

@@ -7,6 +7,7 @@
 #include "host/host_rows.h"
 #include "host/module_loader.h"
 #include "host/owned_handles.h"
+#include "host/row_transfer.h"
 
 struct CInspectedFile {
   std::string path;
@@ -19,21 +20,26 @@ struct CInspectedFile {
 // fileSize as a host does. Throws: cannot open (2), not readable by the module (1).
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path);
 
-// What the record says of the image's rows.
+// What the record says of the image's rows, checked: a positive size whose
+// colour rows fit, at the bits per pixel of its data type. Throws (2) otherwise.
 struct ImageShape {
   uint32_t dataType;
   int32_t bitsPerPixel, width, height;
   bool hasAlpha, interlaced;
+  size_t colorRowBytes;
+
+  // Colour deliveries of the whole read: one per row and pass.
+  int64_t ColorDeliveries() const { return int64_t{height} * (interlaced ? kInterlacePasses : 1); }
 };
 ImageShape ReadImageShape(const CInspectedFile& input);
 
-// Puts the file back at its start for the module's next read.
-void RewindFile(const CInspectedFile& input);
+// Has the module read the file from its start; returns its result.
+int32_t ReadFromStart(const CFioModule& module, const CInspectedFile& input, uint32_t channelMask,
+                      CRowReceiver& receiver);
 
-// The finished image, the last delivery of every row kept. Throws when the
-// record does not describe an image the host can hold (2), or when the module
-// refuses or stops before the last row (1).
+// Throws (1) when the module refused the image (a result of 0 or less) or when
+// its rows stopped before the last one.
+void CheckReadEnd(const CInspectedFile& input, int32_t result, bool reachedLastRow);
+
+// The finished image, the last delivery of every row kept.
 HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input);
-
-// The text of a Win32 file error, for messages.
-std::string DescribeFileError(DWORD error);

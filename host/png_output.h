@@ -6,11 +6,9 @@
 #include "host/host_rows.h"
 #include "host/module_loader.h"
 
-// Creates path and has the module write the image described by record into it.
-// When the module refuses, the partial file is removed, so that a failed write
-// leaves no file that looks like a PNG; throws with status 1.
+// Creates path ("-": standard output) and has the module write the image
+// described by record into it. When the module refuses, the partial file is
+// removed, so that a failed write leaves no file that looks like a PNG; throws
+// with status 1.
 void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
               const HostRows& rows);
-
-// Throws when output names the same file as input: the input would be lost.
-void RefuseSameFile(const std::string& input, const std::string& output);

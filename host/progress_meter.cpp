@@ -1,8 +1,8 @@
 #include "host/progress_meter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "host/console.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 CProgressMeter::CProgressMeter(std::string label, int64_t total, bool quiet)
     : m_label(std::move(label)),
       m_total(total),
-      m_enabled(!quiet && isatty(STDERR_FILENO) == 1),
+      m_enabled(!quiet && IsTerminal(stderr)),
       // Work that ends within the first interval shows nothing.
       m_nextDraw(Clock::now() + kRedrawInterval) {}
 

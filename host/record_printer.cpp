@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/code_page.h"
 #include "records/host_data_type.h"
 #include "records/host_types.h"
 
@@ -126,29 +127,8 @@ constexpr PrintedField kFileDataFields[] = {
 // Plain text shows at most this many palette or table entries.
 constexpr size_t kPlainEntryLimit = 16;
 
-// Record texts are single-byte; they are shown as Latin-1 in UTF-8.
-void AppendLatin1(std::string& out, unsigned char c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Control characters are escaped so that each field stays on its line.
-std::string TextForPlain(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x20 || c == 0x7f || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      AppendLatin1(out, c);
-    }
-  }
-  return out;
+bool IsUnshowable(unsigned char c) {
+  return c < 0x20 || c == 0x7f || CharacterOfModuleByte(c) == 0;
 }
 
 std::string TextForJson(const std::string& bytes) {
@@ -157,12 +137,12 @@ std::string TextForJson(const std::string& bytes) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (IsUnshowable(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
     } else {
-      AppendLatin1(out, c);
+      AppendUtf8(out, CharacterOfModuleByte(c));
     }
   }
   return out + "\"";
@@ -188,7 +168,7 @@ struct PlainFormatter {
   std::string operator()(const NumberValue& v) const {
     return std::to_string(v.value) + (v.note.empty() ? "" : " (" + v.note + ")");
   }
-  std::string operator()(const TextValue& v) const { return TextForPlain(v.bytes); }
+  std::string operator()(const TextValue& v) const { return ShownModuleText(v.bytes); }
   std::string operator()(const BytesValue& v) const {
     std::string hex;
     char digits[4];

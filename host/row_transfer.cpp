@@ -69,7 +69,9 @@ const char* ChannelName(uint32_t channel) {
   return nullptr;
 }
 
-void CheckRow(const RowDelivery& row, int32_t width, int32_t height) {
+}  // namespace
+
+void CheckDelivery(const RowDelivery& row, int32_t width, int32_t height) {
   if (row.top < 0 || row.top >= height) {
     throw CInputProblem("the module delivered row " + std::to_string(row.top) + " of an image " +
                         std::to_string(height) + " rows high");
@@ -82,8 +84,6 @@ void CheckRow(const RowDelivery& row, int32_t width, int32_t height) {
     throw CInputProblem("the module delivered a row for channel " + std::to_string(row.channel));
   }
 }
-
-}  // namespace
 
 int32_t ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
                  CRowReceiver& receiver) {
@@ -108,7 +108,7 @@ int32_t WriteRows(const CFioModule& module, HFILE file, HGLOBAL record, CRowSupp
 }
 
 void CRowCollector::Receive(const RowDelivery& row) {
-  CheckRow(row, m_rows.width, m_rows.height);
+  CheckDelivery(row, m_rows.width, m_rows.height);
   if (row.channel == ROWCH_COLOR) {
     std::memcpy(m_rows.ColorRow(row.top), row.data, m_rows.colorRowBytes);
     m_progress.Update(++m_deliveries);
@@ -138,7 +138,7 @@ std::string FormatDeliveryLine(const RowDelivery& row, size_t bytes, bool hex) {
 }
 
 void CRowPrinter::Receive(const RowDelivery& row) {
-  CheckRow(row, m_width, m_height);
+  CheckDelivery(row, m_width, m_height);
   size_t bytes = row.channel == ROWCH_COLOR ? m_colorRowBytes : static_cast<size_t>(m_width);
   std::string line = FormatDeliveryLine(row, bytes, m_hex);
   line += '\n';

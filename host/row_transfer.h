@@ -41,6 +41,9 @@ int32_t ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t 
 // tfDLLFileWrite; returns its result.
 int32_t WriteRows(const CFioModule& module, HFILE file, HGLOBAL record, CRowSupplier& supplier);
 
+// Throws CInputProblem for a delivery outside the image or on no known channel.
+void CheckDelivery(const RowDelivery& row, int32_t width, int32_t height);
+
 // Keeps the last delivery of every row: interlaced images come once per pass.
 class CRowCollector : public CRowReceiver {
  public:

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages that one purpose needs, when they are missing:
+#   install-deps.sh build   the main job: the module and fiohost
+#   install-deps.sh test    the build's packages and those of the tests and benchmarks
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libgmock-dev
-          libbenchmark-dev pngcheck python3 python3-pil)
+build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 python3-pil)
+
+case "${1:-}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh build|test" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer and LeakSanitizer (a leak fails its test).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" test
 jobs=$(nproc)
 
 run_suite() {

@@ -91,7 +91,7 @@ TEST(ParseCommandArgs, RefusesWhatItCannotUse) {
       {{"a", "--hex", "--hex"}, "rows: --hex given twice"},
       {{"a", "--mask"}, "rows: --mask needs a value"},
       {{"a", "--hex=1"}, "rows: --hex takes no value"},
-      {{}, "rows: missing arguments (see 'fiohost help')"},
+      {{}, "rows: missing arguments (see 'fiohost rows --help')"},
       {{"a", "b"}, "rows: unexpected argument 'b'"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // fiohost format and info, and how every command reports what it cannot do.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <map>
@@ -154,42 +156,90 @@ TEST_F(FiohostInspectTest, InfoJsonIsOneObjectWithThePlainFields) {
   EXPECT_EQ(valuesLine, plain["width"] + " " + Number(plain["dataType"]) + " " + plain["filePath"]);
 }
 
+// An RGB image of 17 x 17 different colours: too many for either indexed type.
+std::vector<uint8_t> ManyColours() {
+  PnmImage image;
+  image.kind = ImageKind::kRgb;
+  image.width = image.height = 17;
+  for (uint32_t i = 0; i < 17 * 17; ++i) {
+    image.samples.insert(image.samples.end(), {uint8_t(i), uint8_t(i >> 8), 7});
+  }
+  return FormatPam(image);
+}
+
+// Every fault a user meets, each once, with the one line that reports it: the
+// file first, then what went wrong, in the same words in every command.
 TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   WriteFile("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
   std::vector<uint8_t> png = ReadFile(Suite("basn2c08.png"));
   WriteFile("a.png", png);
   WriteFile("half.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
   WriteFile("bad.pam", {'P', '7', '\n', 'X', '\n'});
+  WriteFile("rose.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 0, 0, 0, 9, 8, 7});
+  WriteFile("many.pam", ManyColours());
+  fs::create_directory(Work("folder"));
   const std::string fiowin = FIOWIN_PATH;
+  // A Windows directory below a file cannot be made, so the settings cannot be written.
+  const std::string unwritable = Work("notes.txt") + "/windows";
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string message;
+    std::string line;
+    std::string shellPrefix = "";
   };
   const Case cases[] = {
       {{"frobnicate"}, 2, "fiohost: unknown command 'frobnicate' (see 'fiohost help')"},
-      {{"info"}, 2, "fiohost: info: missing arguments (see 'fiohost help')"},
+      {{"info"}, 2, "fiohost: info: missing arguments (see 'fiohost info --help')"},
       {{"format", "extra"}, 2, "fiohost: format: unexpected argument 'extra'"},
       {{"info", "a.png", "--xml"}, 2, "fiohost: info: unknown option '--xml'"},
       {{"rows", "a.png", "--mask", "0x1g"},
        2,
        "fiohost: --mask: expected a 32-bit mask in decimal or 0x hex, not '0x1g'"},
       {{"info", "missing.png"}, 2, "fiohost: missing.png: cannot open: no such file"},
+      {{"write", "missing.pam", "o.png"}, 2, "fiohost: missing.pam: cannot open: no such file"},
+      {{"read", "folder", "o.pam"}, 2, "fiohost: folder: cannot open: is a directory"},
+      {{"read", "a.png", "folder"}, 2, "fiohost: folder: cannot create: is a directory"},
       {{"info", "notes.txt"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
-      {{"read", "notes.txt", "o.pam"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
+      {{"convert", "rose.ppm", "o.png"},
+       1,
+       "fiohost: rose.ppm: not a PNG file the module can read "
+       "(it is a netpbm image: 'fiohost write' takes it)"},
+      {{"write", "a.png", "o.png"},
+       2,
+       "fiohost: a.png: a PNG file, not a PAM or PNM file ('fiohost convert' takes a PNG)"},
       // The file breaks off inside its only IDAT chunk, before any row.
       {{"read", "half.png", "o.pam"},
+       1,
+       "fiohost: half.png: the module could not read the image (result 0)"},
+      {{"rows", "half.png"},
        1,
        "fiohost: half.png: the module could not read the image (result 0)"},
       {{"convert", "a.png", "./a.png"},
        2,
        "fiohost: ./a.png: is the input file; name another output"},
       {{"write", "bad.pam", "o.png"}, 2, "fiohost: bad.pam: unknown header line 'X'"},
-      {{"write", "a.png", "o.png"}, 2, "fiohost: a.png: not a PAM or PNM file"},
+      {{"write", "rose.ppm", "o.png", "--type", "bw1"},
+       2,
+       "fiohost: rose.ppm: pixel (1, 0) has colour; bw1 takes grey images only "
+       "(write it as rgb24, rgb16, index8 or index4)"},
+      {{"write", "many.pam", "o.png", "--type", "gray8"},
+       2,
+       "fiohost: many.pam: pixel (0, 0) has colour; gray8 takes grey images only "
+       "(write it as rgb24 or rgb16)"},
+      {{"write", "many.pam", "o.png", "--type", "index8"},
+       2,
+       "fiohost: many.pam: the image has more than 256 colours, too many for index8 "
+       "(write it as rgb24 or rgb16)"},
       {{"write", "x.pam", "o.png", "--type", "rgb48"},
        2,
        "fiohost: --type: 'rgb48' is not one of rgb24, rgb16, gray8, index8, index4, bw1"},
-      {{"--module", "nothing.fio", "format"}, 2, "fiohost: nothing.fio: no such module file"},
+      {{"--module", "nothing.fio", "format"},
+       2,
+       "fiohost: nothing.fio: no such module file; name the module with --module PATH"},
+      {{"--module", "notes.txt", "format"},
+       2,
+       "fiohost: notes.txt: cannot load it as a module: not one built for this system, "
+       "or a library it needs is missing"},
       {{"--module", fiowin, "format"},
        2,
        "fiohost: " + fiowin + ": not a format module: it has no export tfDLLGetFileFmtNum"},
@@ -197,18 +247,56 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        2,
        "fiohost: settings: unknown key 'Colour' (the keys are Interlace, Description, Speed, "
        "BkgndRed, BkgndGreen, BkgndBlue)"},
+      {{"settings", "Speed=1"},
+       2,
+       "fiohost: " + unwritable + "/Tamso32.INI: cannot write: no such folder",
+       "FIO_WINDIR=" + ShellQuote(unwritable)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
-    ProcessResult result = Run(c.args);
+    ProcessResult result = Run(c.args, c.shellPrefix);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
-    // One line: the message, where the message may add detail after the expected part.
-    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_EQ(result.err, c.line + "\n");
   }
   EXPECT_FALSE(fs::exists(Work("o.pam")));
   EXPECT_FALSE(fs::exists(Work("o.png")));
+}
+
+// Root opens every file, so the fault can only be shown to another user.
+TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  WriteFile("locked.png", ReadFile(Suite("basn2c08.png")));
+  fs::permissions(Work("locked.png"), fs::perms::none);
+  for (const char* command : {"info", "write"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, "locked.png"};
+    if (std::string(command) == "write") args.push_back("o.png");
+    ProcessResult result = Run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "fiohost: locked.png: cannot open: permission denied\n");
+  }
+}
+
+// An image larger than the memory the process may have is named with its size.
+TEST_F(FiohostInspectTest, AnImageTooLargeForMemoryIsNamedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+  // 20000 x 20000 RGB: 1.2 GB of rows from a file of a few hundred bytes.
+  std::vector<uint8_t> png = ReadFile(Suite("basn2c08.png"));
+  for (size_t at : {16u, 20u}) {
+    png[at] = 0, png[at + 1] = 0, png[at + 2] = 0x4e, png[at + 3] = 0x20;
+  }
+  uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  WriteFile("huge.png", png);
+  ProcessResult result = Run({"convert", "huge.png", "o.png"}, "ulimit -v 800000;");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "fiohost: huge.png: not enough memory for its image of 20000 x 20000 pixels "
+            "(1200 MB)\n");
+#endif
 }
 
 TEST_F(FiohostInspectTest, UsageGoesToStandardErrorWithoutACommandAndToOutputOnHelp) {
@@ -221,6 +309,41 @@ TEST_F(FiohostInspectTest, UsageGoesToStandardErrorWithoutACommandAndToOutputOnH
   for (const char* command : {"format", "info", "read", "rows", "write", "convert", "settings"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + command), std::string::npos) << command;
   }
+}
+
+TEST_F(FiohostInspectTest, EachCommandExplainsItselfOnHelp) {
+  // Each command's help names its options; they run nothing, not even with bad arguments.
+  struct Case {
+    const char* command;
+    std::vector<std::string> mentions;
+  };
+  const Case cases[] = {
+      {"format", {"FormatInfoRecord"}},
+      {"info", {"--json"}},
+      {"read", {"PAM", "'-': standard output"}},
+      {"rows", {"--mask", "0x80000007", "--hex", "CRC-32"}},
+      {"write", {"--type", "--no-alpha", "--transparent", "--dpi", "default 72", "bw1"}},
+      {"convert", {"Author", "Description"}},
+      {"settings", {"Interlace (0 or 1)", "Speed (0 compress more, 1 compress faster)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string usage = "usage: fiohost [--module PATH] " + std::string(c.command);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.command, "--help"},
+          std::vector<std::string>{c.command, "no-such.png", "-h"},
+          std::vector<std::string>{"help", c.command}}) {
+      ProcessResult result = Run(args);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out.rfind(usage, 0), 0u) << result.out;
+      for (const std::string& word : c.mentions) {
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+      }
+    }
+  }
+  EXPECT_EQ(Run({"help", "frobnicate"}).err,
+            "fiohost: unknown command 'frobnicate' (see 'fiohost help')\n");
 }
 
 }  // namespace

@@ -211,8 +211,7 @@ TEST_F(FiohostReadTest, AnImageThatBreaksOffAfterSomeRowsIsRefused) {
   EXPECT_LT(rows.size(), noise.height);
   ProcessResult read = Run({"read", "broken.png", "out.pam"});
   EXPECT_EQ(read.status, 1);
-  EXPECT_EQ(read.err, "fiohost: broken.png: the image data ends before the last row (" +
-                          std::to_string(rows.size()) + " rows delivered)\n");
+  EXPECT_EQ(read.err, "fiohost: broken.png: the image data ends before the last row\n");
   EXPECT_FALSE(std::filesystem::exists(Work("out.pam")));
   ProcessResult listed = Run({"rows", "broken.png"});
   EXPECT_EQ(listed.status, 1);
@@ -246,6 +245,32 @@ TEST_F(FiohostReadTest, UnusedBitsOfPackedRowsAreZeroWhateverTheHeapHeld) {
       EXPECT_EQ(std::stoi(d.data.substr(4), nullptr, 16) & 0x7F, 0) << d.top << " " << d.data;
     }
   }
+}
+
+TEST_F(FiohostReadTest, ReadToADashWritesThePamToStandardOutput) {
+  for (const char* name : {"basn6a08.png", "basi3p02.png"}) {
+    SCOPED_TRACE(name);
+    RunOk({"read", Suite(name), "file.pam"});
+    ProcessResult piped = Run({"read", Suite(name), "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::vector<uint8_t> file = ReadFile("file.pam");
+    EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == file);
+    EXPECT_FALSE(std::filesystem::exists(Work("-")));
+  }
+}
+
+TEST_F(FiohostReadTest, APamThatCannotBeWrittenWhollyIsRemoved) {
+  // 100 x 100 RGB: 30000 bytes of rows, beyond the file size limit the shell sets.
+  PnmImage image;
+  image.kind = ImageKind::kRgb;
+  image.width = image.height = 100;
+  image.samples.assign(image.PixelCount() * 3, 77);
+  WriteFile("in.pam", FormatPam(image));
+  RunOk({"write", "in.pam", "grey.png"});
+  ProcessResult result = Run({"read", "grey.png", "out.pam"}, "trap '' XFSZ; ulimit -f 8;");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "fiohost: out.pam: cannot write: the disk is full or the file too large\n");
+  EXPECT_FALSE(std::filesystem::exists(Work("out.pam")));
 }
 
 }  // namespace

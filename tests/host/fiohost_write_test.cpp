@@ -345,13 +345,15 @@ TEST_F(FiohostWriteTest, ConvertKeepsTheImageAndItsDescription) {
 }
 
 TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
+  const std::string file = "file: " + (WindowsDirectory() / "Tamso32.INI").string();
   const std::string defaults =
-      "Interlace: 0 (default)\nDescription: (default)\nSpeed: 0 (default)\n"
+      file +
+      " (not written yet)\nInterlace: 0 (default)\nDescription: (default)\nSpeed: 0 (default)\n"
       "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n";
   EXPECT_EQ(RunOk({"settings"}), defaults);
-  const std::string set =
-      "Interlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
-      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
+  const std::string set = file +
+                          "\nInterlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
+                          "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
   EXPECT_EQ(RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255"}), set);
   EXPECT_EQ(RunOk({"settings"}), set);
   EXPECT_TRUE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
@@ -372,8 +374,16 @@ TEST_F(FiohostWriteTest, SettingsRefuseBadValuesAndChangeNothing) {
   };
   const Case cases[] = {
       {{"Speed=1", "BkgndRed=256"}, "fiohost: settings: BkgndRed takes 0 to 255, not '256'\n"},
-      {{"Speed=1", "Interlace=yes"},
-       "fiohost: settings: Interlace takes a decimal number, not 'yes'\n"},
+      {{"Speed=1", "Interlace=yes"}, "fiohost: settings: Interlace takes 0 or 1, not 'yes'\n"},
+      // The Save Options dialog sets only 0 or 1.
+      {{"Speed=1", "Interlace=2"}, "fiohost: settings: Interlace takes 0 or 1, not '2'\n"},
+      {{"Speed=1", "Speed=9"}, "fiohost: settings: Speed takes 0 or 1, not '9'\n"},
+      {{"Speed=1", "Speed=-1"}, "fiohost: settings: Speed takes 0 or 1, not '-1'\n"},
+      {{"Speed=1", "Description=snow \xe2\x98\x83"},
+       "fiohost: settings: Description: '\xe2\x98\x83' (U+2603) has no code in the module's "
+       "code page, Windows-1252\n"},
+      {{"Speed=1", "Description=caf\xe9"},
+       "fiohost: settings: Description: byte 0xe9 at position 4 is not UTF-8 text\n"},
       {{"Speed=1", "Description=" + std::string(251, 'x')},
        "fiohost: settings: Description takes at most 250 characters\n"},
       {{"Speed=1", "Speed"}, "fiohost: settings: expected KEY=VALUE, not 'Speed'\n"},
@@ -386,9 +396,66 @@ TEST_F(FiohostWriteTest, SettingsRefuseBadValuesAndChangeNothing) {
     EXPECT_EQ(result.err, c.message);
     EXPECT_FALSE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
   }
-  std::string longest(250, 'd');
+  // 250 characters of the code page fit, however many bytes they take in UTF-8.
+  std::string longest;
+  for (int i = 0; i < 250; ++i) longest += "\xc3\xa9";
   EXPECT_NE(RunOk({"settings", "Description=" + longest}).find("Description: " + longest + "\n"),
             std::string::npos);
+}
+
+// The module's texts are Windows-1252 bytes: what the user types in UTF-8 is
+// stored and written in 1252, and shown in UTF-8 again.
+TEST_F(FiohostWriteTest, TextsTravelInTheModulesCodePage) {
+  struct Case {
+    const char* typed;   // UTF-8, as a terminal sends it
+    std::string stored;  // 1252, as the file and the tEXt chunk hold it
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9", "caf\xe9"},
+      // The 1252 block 0x80 to 0x9F: the euro sign, the dagger, the trade mark sign.
+      {"\xe2\x82\xac 5 \xe2\x80\xa0 \xe2\x84\xa2", "\x80 5 \x86 \x99"},
+  };
+  WriteFile("in.pam", FormatPam(Synthesize(ImageKind::kGrayscale, 3, 3, GreyRamp)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_NE(RunOk({"settings", std::string("Description=") + c.typed})
+                  .find(std::string("\nDescription: ") + c.typed + "\n"),
+              std::string::npos);
+    std::vector<uint8_t> ini = ReadFile((WindowsDirectory() / "Tamso32.INI").string());
+    EXPECT_NE(std::string(ini.begin(), ini.end()).find("Description=" + c.stored + "\n"),
+              std::string::npos);
+    RunOk({"write", "in.pam", "out.png"});
+    std::vector<uint8_t> png = ReadFile("out.png");
+    std::string chunk = "tEXtDescription" + std::string(1, '\0') + c.stored;
+    EXPECT_NE(std::string(png.begin(), png.end()).find(chunk), std::string::npos);
+    std::map<std::string, std::string> info = InfoFields(RunOk({"info", "out.png"}));
+    EXPECT_EQ(info["descriptionText"], c.typed);
+    std::string json = RunOk({"info", "out.png", "--json"});
+    EXPECT_NE(json.find(std::string("\"descriptionText\": \"") + c.typed + "\""),
+              std::string::npos);
+  }
+}
+
+// Typed text is UTF-8 in a UTF-8 locale, and in the C locale too, where a
+// terminal still sends UTF-8.
+TEST_F(FiohostWriteTest, TypedTextIsUtf8InTheCLocaleAsInAUtf8One) {
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    ProcessResult result = Run({"settings", "Description=caf\xc3\xa9"},
+                               std::string("LC_ALL=") + locale + " LANG=" + locale);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<uint8_t> ini = ReadFile((WindowsDirectory() / "Tamso32.INI").string());
+    EXPECT_NE(std::string(ini.begin(), ini.end()).find("Description=caf\xe9\n"), std::string::npos);
+  }
+}
+
+TEST_F(FiohostWriteTest, ConvertAndWriteSendTheirPngToStandardOutputForADash) {
+  RunOk({"convert", Suite("basn2c08.png"), "file.png"});
+  ProcessResult piped = Run({"convert", Suite("basn2c08.png"), "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  std::vector<uint8_t> file = ReadFile("file.png");
+  EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == file);
+  EXPECT_FALSE(fs::exists(Work("-")));
 }
 
 }  // namespace

@@ -118,7 +118,21 @@ HostRows RowsOf(uint32_t dataType, int32_t width, bool hasAlpha, std::vector<uin
   return rows;
 }
 
-TEST(DecodeHostRows, ShowsEachDataType) {
+struct DecodedRow {
+  ImageKind kind;
+  std::vector<uint8_t> samples;
+};
+
+// The single row of rows, as the PAM shows it.
+DecodedRow DecodeOneRow(const HostRows& rows, const std::vector<RgbColor>& palette) {
+  CHostRowDecoder decoder(rows.dataType, rows.width, rows.hasAlpha, palette);
+  DecodedRow row{decoder.Kind(), std::vector<uint8_t>(decoder.RowSamples())};
+  decoder.DecodeRow(rows.ColorRow(0), rows.hasAlpha ? rows.AlphaRow(0) : nullptr, 0,
+                    row.samples.data());
+  return row;
+}
+
+TEST(CHostRowDecoder, ShowsEachDataType) {
   const std::vector<RgbColor> palette = {{1, 2, 3}, {4, 5, 6}};
   struct Case {
     const char* name;
@@ -143,13 +157,13 @@ TEST(DecodeHostRows, ShowsEachDataType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PnmImage image = DecodeHostRows(c.rows, palette);
-    EXPECT_EQ(image.kind, c.kind);
-    EXPECT_EQ(image.samples, c.samples);
+    DecodedRow row = DecodeOneRow(c.rows, palette);
+    EXPECT_EQ(row.kind, c.kind);
+    EXPECT_EQ(row.samples, c.samples);
   }
 }
 
-TEST(DecodeHostRows, RefusesWhatItCannotShow) {
+TEST(CHostRowDecoder, RefusesWhatItCannotShow) {
   struct Case {
     const char* name;
     HostRows rows;
@@ -164,7 +178,7 @@ TEST(DecodeHostRows, RefusesWhatItCannotShow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      DecodeHostRows(c.rows, {{1, 2, 3}, {4, 5, 6}});
+      DecodeOneRow(c.rows, {{1, 2, 3}, {4, 5, 6}});
       ADD_FAILURE() << "accepted";
     } catch (const CInputProblem& problem) {
       EXPECT_NE(std::string(problem.what()).find(c.problem), std::string::npos) << problem.what();

@@ -1,0 +1,164 @@
+#include "host/code_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "host/host_failure.h"
+
+namespace {
+
+// The characters of 0x80 to 0x9F in code page 1252; 0 where it has none. The
+// other bytes stand for the character of the same number (Latin-1).
+constexpr char16_t kHighControlBlock[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+std::optional<unsigned char> ModuleByteOf(char32_t character) {
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
+    return static_cast<unsigned char>(character);
+  }
+  const char16_t* found =
+      std::find(std::begin(kHighControlBlock), std::end(kHighControlBlock), character);
+  if (character == 0 || found == std::end(kHighControlBlock)) return std::nullopt;
+  return static_cast<unsigned char>(0x80 + (found - std::begin(kHighControlBlock)));
+}
+
+struct Decoded {
+  char32_t character;
+  size_t length;  // 0: the bytes at that place are not UTF-8
+};
+
+// The UTF-8 sequence at the start of text: shortest form, no surrogates.
+Decoded DecodeUtf8(std::string_view text) {
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || text.size() < length) return {0, 0};
+  char32_t character = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    unsigned char next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    character = (character << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  bool surrogate = character >= 0xD800 && character <= 0xDFFF;
+  if (character < kSmallest[length] || character > 0x10FFFF || surrogate) return {0, 0};
+  return {character, length};
+}
+
+std::string NameOfCharacter(char32_t character) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  std::string name = "'";
+  AppendUtf8(name, character);
+  return name + "' (" + code + ")";
+}
+
+std::string ByteName(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", byte);
+  return text;
+}
+
+// Each character of the typed text through take(character, bytes); throws for
+// bytes that are not text in the encoding.
+template <class Take>
+void ForEachTypedCharacter(std::string_view typed, TypedEncoding encoding, Take take) {
+  for (size_t at = 0; at < typed.size();) {
+    unsigned char byte = static_cast<unsigned char>(typed[at]);
+    if (encoding == TypedEncoding::kWindows1252 || byte < 0x80) {
+      take(std::optional<unsigned char>(byte), CharacterOfModuleByte(byte));
+      ++at;
+      continue;
+    }
+    if (encoding == TypedEncoding::kAscii) {
+      throw CInputProblem("byte " + ByteName(byte) +
+                          " is not ASCII, and the locale's encoding is neither UTF-8 nor "
+                          "Latin-1; only ASCII text is taken");
+    }
+    Decoded decoded = DecodeUtf8(typed.substr(at));
+    if (decoded.length == 0) {
+      throw CInputProblem("byte " + ByteName(byte) + " at position " + std::to_string(at + 1) +
+                          " is not UTF-8 text");
+    }
+    // The C1 controls have no place in a text; 1252 puts characters there.
+    bool control = decoded.character >= 0x80 && decoded.character < 0xA0;
+    take(control ? std::nullopt : ModuleByteOf(decoded.character), decoded.character);
+    at += decoded.length;
+  }
+}
+
+}  // namespace
+
+char32_t CharacterOfModuleByte(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kHighControlBlock[byte - 0x80] : byte;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string ModuleTextFromTyped(std::string_view typed, TypedEncoding encoding) {
+  std::string text;
+  ForEachTypedCharacter(typed, encoding,
+                        [&](std::optional<unsigned char> byte, char32_t character) {
+                          if (!byte) {
+                            throw CInputProblem(NameOfCharacter(character) +
+                                                " has no code in the module's code page, "
+                                                "Windows-1252");
+                          }
+                          text += static_cast<char>(*byte);
+                        });
+  return text;
+}
+
+std::string ModuleTextFromTyped(std::string_view typed) {
+  return ModuleTextFromTyped(typed, TypedTextEncoding());
+}
+
+std::string ModuleTextFromTypedOrMarked(std::string_view typed) {
+  try {
+    std::string text;
+    ForEachTypedCharacter(typed, TypedTextEncoding(),
+                          [&](std::optional<unsigned char> byte, char32_t) {
+                            text += byte ? static_cast<char>(*byte) : '?';
+                          });
+    return text;
+  } catch (const CInputProblem&) {
+    // Bytes that are no text at all reach the record unchanged.
+    return std::string(typed);
+  }
+}
+
+std::string ShownModuleText(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    char32_t character = CharacterOfModuleByte(c);
+    if (c < 0x20 || c == 0x7f || c == '\\' || character == 0) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      AppendUtf8(out, character);
+    }
+  }
+  return out;
+}

@@ -1,0 +1,13 @@
+// The process's standard streams as the host uses them. The one file that
+// knows how each system names them.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/win32.h"
+
+// Standard output as a file handle that _lwrite writes to.
+HFILE StandardOutputFile();
+
+// Whether the stream is shown on a terminal, where progress may be drawn.
+bool IsTerminal(std::FILE* stream);

@@ -1,0 +1,132 @@
+#include "host/host_files.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "host/console.h"
+#include "host/host_failure.h"
+
+namespace {
+
+struct FileErrorText {
+  DWORD error;
+  const char* text;
+};
+
+constexpr FileErrorText kFileErrorTexts[] = {
+    {ERROR_FILE_NOT_FOUND, "no such file"},
+    {ERROR_PATH_NOT_FOUND, "no such folder"},
+    {ERROR_ACCESS_DENIED, "permission denied"},
+    {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
+    {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
+    {ERROR_DISK_FULL, "the disk is full or the file too large"},
+    {ERROR_FILENAME_EXCED_RANGE, "the name is too long"},
+};
+
+constexpr size_t kOutputBufferBytes = 64 * 1024;
+constexpr UINT kReadChunkBytes = 1024 * 1024;
+
+bool IsDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
+
+std::string DescribeFileError(DWORD error) {
+  auto it = std::find_if(std::begin(kFileErrorTexts), std::end(kFileErrorTexts),
+                         [error](const FileErrorText& t) { return t.error == error; });
+  return it != std::end(kFileErrorTexts) ? it->text : "system error " + std::to_string(error);
+}
+
+COpenFile OpenInputFile(const std::string& path) {
+  // The system would open a directory, or refuse it as access denied.
+  if (IsDirectory(path)) ThrowUnusable(path, "cannot open: is a directory");
+  COpenFile file(_lopen(path.c_str(), OF_READ));
+  if (!file.IsValid()) ThrowUnusable(path, "cannot open: " + DescribeFileError(GetLastError()));
+  return file;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  COpenFile file = OpenInputFile(path);
+  std::vector<uint8_t> bytes;
+  for (;;) {
+    size_t size = bytes.size();
+    bytes.resize(size + kReadChunkBytes);
+    UINT got = _lread(file.Get(), bytes.data() + size, kReadChunkBytes);
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
+      ThrowUnusable(path, "cannot read: " + DescribeFileError(GetLastError()));
+    }
+    bytes.resize(size + got);
+    if (got < kReadChunkBytes) return bytes;
+  }
+}
+
+COutputFile::COutputFile(const std::string& path)
+    : m_path(path),
+      m_name(path == kStandardOutputName ? "standard output" : path),
+      m_standardOutput(path == kStandardOutputName) {
+  if (m_standardOutput) {
+    m_handle = StandardOutputFile();
+    return;
+  }
+  if (IsDirectory(path)) ThrowUnusable(path, "cannot create: is a directory");
+  m_file = COpenFile(_lcreat(path.c_str(), 0));
+  if (!m_file.IsValid()) ThrowUnusable(path, "cannot create: " + DescribeFileError(GetLastError()));
+  m_handle = m_file.Get();
+}
+
+COutputFile::~COutputFile() {
+  if (m_finished || m_standardOutput) return;
+  m_file.Reset();
+  // A device or pipe named as the output stays.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(m_path, error)) std::filesystem::remove(m_path, error);
+}
+
+HFILE COutputFile::Handle() {
+  Flush();
+  return m_handle;
+}
+
+void COutputFile::Write(const uint8_t* data, size_t size) {
+  if (m_buffer.size() + size > kOutputBufferBytes) Flush();
+  if (size >= kOutputBufferBytes) {
+    WriteThrough(data, size);
+  } else {
+    m_buffer.insert(m_buffer.end(), data, data + size);
+  }
+}
+
+void COutputFile::Flush() {
+  WriteThrough(m_buffer.data(), m_buffer.size());
+  m_buffer.clear();
+}
+
+void COutputFile::WriteThrough(const uint8_t* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    UINT part = static_cast<UINT>(std::min<size_t>(size - done, kReadChunkBytes));
+    UINT wrote = _lwrite(m_handle, reinterpret_cast<LPCCH>(data + done), part);
+    if (wrote != part) {
+      DWORD error = wrote == static_cast<UINT>(HFILE_ERROR) ? GetLastError() : ERROR_DISK_FULL;
+      ThrowUnusable(m_name, "cannot write: " + DescribeFileError(error));
+    }
+    done += part;
+  }
+}
+
+void COutputFile::Finish() {
+  Flush();
+  if (!m_standardOutput && _lclose(m_file.Detach()) == HFILE_ERROR) {
+    ThrowUnusable(m_name, "cannot write: " + DescribeFileError(GetLastError()));
+  }
+  m_finished = true;
+}
+
+void RefuseSameFile(const std::string& input, const std::string& output) {
+  if (output == kStandardOutputName) return;
+  std::error_code error;
+  if (std::filesystem::equivalent(input, output, error)) {
+    ThrowUnusable(output, "is the input file; name another output");
+  }
+}

@@ -1,0 +1,39 @@
+// A PAM file written while the module reads the image: the header first, then
+// each row as its final delivery arrives. Every delivery of the last pass is
+// final (the only pass of an image that is not interlaced), so no more than one
+// row is ever held.
+#pragma once
+
+#include <vector>
+
+#include "host/host_files.h"
+#include "host/image_conversion.h"
+#include "host/png_input.h"
+#include "host/progress_meter.h"
+#include "host/row_transfer.h"
+
+class CPamRowWriter : public CRowReceiver {
+ public:
+  // Writes the header; throws CInputProblem for a data type the host cannot show.
+  CPamRowWriter(COutputFile& out, const ImageShape& shape, std::vector<RgbColor> palette,
+                CProgressMeter& progress);
+  void Receive(const RowDelivery& row) override;
+
+  // Every row was written and the module marked the last one.
+  bool IsComplete() const { return m_sawLastRow && m_rowsWritten == m_shape.height; }
+
+ private:
+  void WriteRow(const uint8_t* alpha);
+
+  COutputFile& m_out;
+  ImageShape m_shape;
+  CHostRowDecoder m_decoder;
+  CProgressMeter& m_progress;
+  int64_t m_finalPassStart;  // colour deliveries before the last pass
+  int64_t m_colorDeliveries = 0;
+  int32_t m_rowsWritten = 0;
+  bool m_holdsColorRow = false;
+  bool m_sawLastRow = false;
+  std::vector<uint8_t> m_colorRow;
+  std::vector<uint8_t> m_pamRow;
+};

@@ -1,0 +1,46 @@
+// The locale's text encoding: the one file that asks the system for it.
+#include "host/code_page.h"
+
+#ifdef _WIN32
+#include "platform/win32.h"
+#else
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
+#ifdef _WIN32
+
+TypedEncoding TypedTextEncoding() {
+  constexpr UINT kUtf8CodePage = 65001;
+  UINT codePage = GetACP();
+  if (codePage == 1252) return TypedEncoding::kWindows1252;
+  return codePage == kUtf8CodePage ? TypedEncoding::kUtf8 : TypedEncoding::kAscii;
+}
+
+#else
+
+namespace {
+
+TypedEncoding EncodingOfCodeset(std::string_view codeset) {
+  // "ANSI_X3.4-1968" is the C locale's ASCII.
+  if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968") return TypedEncoding::kUtf8;
+  if (codeset == "ISO-8859-1" || codeset == "CP1252") return TypedEncoding::kWindows1252;
+  return TypedEncoding::kAscii;
+}
+
+}  // namespace
+
+TypedEncoding TypedTextEncoding() {
+  static const TypedEncoding encoding = [] {
+    // Asked of a locale object of its own, so that the process's locale stays "C".
+    locale_t typed = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (typed == static_cast<locale_t>(0)) return TypedEncoding::kUtf8;
+    std::string_view codeset = nl_langinfo_l(CODESET, typed);
+    TypedEncoding result = EncodingOfCodeset(codeset);
+    freelocale(typed);
+    return result;
+  }();
+  return encoding;
+}
+
+#endif
