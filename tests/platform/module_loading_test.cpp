@@ -217,8 +217,9 @@ TEST(ModuleLoading, DataModule) {
   char text[64];
   EXPECT_EQ(LoadStringA(data, 1, text, sizeof text), 16);
   EXPECT_STREQ(text, "Loaded at attach");
-  EXPECT_EQ(GetModuleFileNameA(data, text, sizeof text), std::string(TEST_DATA_PATH).size());
-  EXPECT_STREQ(text, TEST_DATA_PATH);
+  char path[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameA(data, path, sizeof path), std::string(TEST_DATA_PATH).size());
+  EXPECT_STREQ(path, TEST_DATA_PATH);
   SetLastError(0);
   EXPECT_EQ(GetProcAddress(data, "ModuleTestAdd"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
