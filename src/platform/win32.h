@@ -617,4 +617,14 @@ inline BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
 inline BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
 inline BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 
+// ---- Asked for by the dialogs (src/ui), for libfiowin to implement -----------
+extern "C" {
+// The process's current directory; Help makes the module's directory current
+// while it asks for the help file, then restores it.
+BOOL SetCurrentDirectoryA(LPCSTR path);
+// Lower case in place, by the system's character set: the Properties dialog
+// shows file names this way.
+DWORD CharLowerBuffA(LPSTR text, DWORD length);
+}  // extern "C"
+
 #endif  // _WIN32
