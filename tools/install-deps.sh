@@ -3,7 +3,9 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libgmock-dev
-          libbenchmark-dev pngcheck python3 python3-pil)
+          libbenchmark-dev pngcheck python3 python3-pil
+          # windres and the headers it preprocesses the resource scripts with
+          binutils-mingw-w64-i686 gcc-mingw-w64-i686)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
