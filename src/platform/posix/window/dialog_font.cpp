@@ -2,16 +2,16 @@
 //
 // A template's "MS Sans Serif" at 8 points is, at 96 pixels per inch, a font
 // whose characters are 11 pixels high (8 * 96 / 72, rounded). Liberation Sans
-// Regular at 11 pixels per em has the ascent 10 and descent 3 (its Windows
-// metrics, rounded), so a character cell 13 pixels high, and its 52 letters
-// are 307 pixels wide, which gives the average width (307 / 26 + 1) / 2 = 6:
-// base units of 6 by 13, the units of the bitmap font the templates were laid
-// out for. Whatever file is found, its own metrics are used.
+// Regular at 11 pixels per em has the ascent 10 and the descent 3 (its scaled
+// ascender rounded up and descender rounded down), so a character cell 13
+// pixels high, and its 52 letters are 334 pixels wide with hinted advances,
+// which gives the average width (334 / 26 + 1) / 2 = 6: base units of 6 by 13,
+// those of the bitmap font the templates were laid out for. (DejaVu Sans, the
+// fallback, gives 7 by 14.) Whatever file is used, its own metrics count.
 #include "dialog_font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <unistd.h>
 
@@ -47,10 +47,6 @@ std::string FontFile(bool bold) {
     if (Readable(files.regular)) return bold && Readable(files.bold) ? files.bold : files.regular;
   }
   return {};
-}
-
-int RoundedPixels(long fontUnits, int pixelsPerEm, int unitsPerEm) {
-  return static_cast<int>((fontUnits * pixelsPerEm + unitsPerEm / 2) / unitsPerEm);
 }
 
 class FontLibrary {
@@ -108,14 +104,10 @@ const DialogFont* DialogFont::Get(int pointSize, bool bold) {
     return nullptr;
   }
   FT_Face face = font->face_->face;
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 != nullptr && face->units_per_EM != 0) {
-    font->ascent_ = RoundedPixels(os2->usWinAscent, pixels, face->units_per_EM);
-    font->descent_ = RoundedPixels(os2->usWinDescent, pixels, face->units_per_EM);
-  } else {
-    font->ascent_ = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
-    font->descent_ = static_cast<int>((-face->size->metrics.descender + 32) >> 6);
-  }
+  // FreeType rounds the scaled ascender up and the descender down, so that
+  // the cell holds every glyph, as a font's character height does.
+  font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
+  font->descent_ = static_cast<int>(-face->size->metrics.descender >> 6);
   int extent = 0;
   for (char c : kLetters) extent += font->Advance(static_cast<unsigned char>(c));
   font->averageWidth_ = (extent / 26 + 1) / 2;

@@ -134,7 +134,7 @@ std::shared_ptr<Window> FindDialog(HWND dialog) {
 
 bool CanTakeFocus(HWND control, DWORD needed) {
   std::shared_ptr<Window> window = FindWindowObject(control);
-  return window != nullptr && (window->style & needed) == needed && IsWindowVisible(control) &&
+  return window != nullptr && (window->style & needed) == needed && window->Visible() &&
          window->Enabled();
 }
 

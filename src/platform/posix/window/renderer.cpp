@@ -322,12 +322,12 @@ void DrawEdit(Surface& canvas, const Window& control, RECT r, bool focused, RECT
   FillClipped(canvas, inside, grey ? Sys(COLOR_BTNFACE) : Sys(COLOR_WINDOW), clip);
   const DialogFont* font = DialogFont::Get(8, false);
   if (font == nullptr) return;
-  RECT textClip = Intersect(Shrunk(inside, 1), clip);
+  RECT textClip = Intersect(RECT{inside.left + 2, inside.top, inside.right - 1, inside.bottom}, clip);
   int available = std::max(0, static_cast<int>(textClip.right - textClip.left));
   size_t caret = std::min(control.selEnd, control.text.size());
   int caretX = font->TextWidth(std::string_view(control.text).substr(0, caret));
   int scroll = focused && caretX > available - 1 ? caretX - available + 1 : 0;
-  int x = inside.left + 1 - scroll;
+  int x = inside.left + 2 - scroll;
   int top = bordered ? (inside.top + inside.bottom - font->Height()) / 2 : inside.top;
   int baseline = top + font->Ascent();
   COLORREF color = control.Enabled() ? Sys(COLOR_WINDOWTEXT) : Sys(COLOR_GRAYTEXT);
