@@ -614,13 +614,13 @@ BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
 
 }  // extern "C"
 
-inline COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
          (static_cast<COLORREF>(b) << 16);
 }
-inline BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
-inline BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
-inline BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
+constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
+constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
+constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 
 // ---- Asked for by the dialogs (src/ui), for libfiowin to implement -----------
 extern "C" {

@@ -31,10 +31,10 @@ std::optional<std::vector<int>> ParseNumbers(const char* setting, char separator
   if (setting == nullptr) return std::nullopt;
   std::vector<int> numbers;
   std::string_view text = setting;
-  while (numbers.size() < count) {
+  for (;;) {
     size_t end = text.find(separator);
     std::string_view part = text.substr(0, end);
-    if (part.empty() || part.size() > 5) return std::nullopt;
+    if (part.empty() || part.size() > 5 || numbers.size() == count) return std::nullopt;
     int value = 0;
     for (char c : part) {
       if (c < '0' || c > '9') return std::nullopt;
@@ -44,9 +44,7 @@ std::optional<std::vector<int>> ParseNumbers(const char* setting, char separator
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  if (numbers.size() != count || text.find(separator) != std::string_view::npos) {
-    return std::nullopt;
-  }
+  if (numbers.size() != count) return std::nullopt;
   return numbers;
 }
 
