@@ -57,6 +57,23 @@ TEST_F(DialogBoxTest, InitialisationGetsTheParameterAndTheFirstTabStopTheFocus) 
   EXPECT_FALSE(IsWindow(name)) << "the dialog's windows are destroyed when it ends";
 }
 
+// Hides the first tab stop while the dialog initialises.
+INT_PTR CALLBACK HidingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) ShowWindow(GetDlgItem(dialog, IDC_NAME), SW_HIDE);
+  return RecordingDialogProc(dialog, message, wParam, lParam);
+}
+
+TEST_F(DialogBoxTest, TheFocusGoesToTheFirstTabStopLeftAfterInitialisation) {
+  HWND focus = nullptr;
+  HWND check = nullptr;
+  WhileOpen([&](HWND dialog) {
+    focus = GetFocus();
+    check = GetDlgItem(dialog, IDC_CHECK);
+  });
+  DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_CONTROLS), nullptr, HidingDialogProc, 0);
+  EXPECT_EQ(focus, check);
+}
+
 TEST_F(DialogBoxTest, KeysButtonsAndTheCloseBoxEndTheDialog) {
   struct Case {
     const char* what;

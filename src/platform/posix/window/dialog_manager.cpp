@@ -183,12 +183,15 @@ INT_PTR RunDialog(HWND dialog, LPARAM initParam) {
   HWND owner = window->owner;
   HWND firstTab = GetNextDlgTabItem(dialog, nullptr, FALSE);
   HWND oldFocus = GetFocus();
+  // The procedure may have hidden or disabled controls, so the first tab stop
+  // is looked for again before it takes the focus.
   if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) != 0 &&
-      IsWindow(firstTab)) {
-    SetFocus(firstTab);
-    if (std::shared_ptr<Window> control = FindWindowObject(firstTab);
+      IsWindow(dialog)) {
+    HWND focus = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    SetFocus(focus);
+    if (std::shared_ptr<Window> control = FindWindowObject(focus);
         control != nullptr && control->windowClass == WindowClass::kEdit) {
-      SendMessageA(firstTab, EM_SETSEL, 0, -1);
+      SendMessageA(focus, EM_SETSEL, 0, -1);
     }
   }
   // A modal dialog is shown whether its template says visible or not.
