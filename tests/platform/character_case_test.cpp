@@ -13,10 +13,10 @@ TEST(CharLowerBuff, LowersTheCapitalsOfTheCharacterSet) {
   };
   const Case cases[] = {
       {"C:\\Images\\Sunset.PNG", "c:\\images\\sunset.png"},
-      {"@[`{", "@[`{"},                      // the neighbours of A-Z and a-z
-      {"\xC0\xC9\xDE", "\xE0\xE9\xFE"},      // accented capitals
-      {"\xD7", "\xD7"},                      // the multiplication sign has no case
-      {"\xDF\xFF", "\xDF\xFF"},              // sharp s and y diaeresis stay
+      {"@[`{", "@[`{"},                  // the neighbours of A-Z and a-z
+      {"\xC0\xC9\xDE", "\xE0\xE9\xFE"},  // accented capitals
+      {"\xD7", "\xD7"},                  // the multiplication sign has no case
+      {"\xDF\xFF", "\xDF\xFF"},          // sharp s and y diaeresis stay
       {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF"},
       {std::string("A\0B", 3), std::string("a\0b", 3)},  // counted, not terminated
   };

@@ -93,8 +93,10 @@ TEST_F(ScreenshotTest, ShowsTheChooserOverItsOwner) {
 
   Picture picture;
   ASSERT_TRUE(ReadPicture(path, picture));
-  EXPECT_EQ(picture.width, std::max(owner.right, chooser.right) - std::min(owner.left, chooser.left));
-  EXPECT_EQ(picture.height, std::max(owner.bottom, chooser.bottom) - std::min(owner.top, chooser.top));
+  EXPECT_EQ(picture.width,
+            std::max(owner.right, chooser.right) - std::min(owner.left, chooser.left));
+  EXPECT_EQ(picture.height,
+            std::max(owner.bottom, chooser.bottom) - std::min(owner.top, chooser.top));
 }
 
 TEST_F(ScreenshotTest, UnwritableFileIsReportedAndCounted) {

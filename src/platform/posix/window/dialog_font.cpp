@@ -127,8 +127,8 @@ int DialogFont::TextWidth(std::string_view text) const {
   return width;
 }
 
-void DialogFont::Draw(Surface& target, int x, int baseline, std::string_view text,
-                      COLORREF color, RECT clip) const {
+void DialogFont::Draw(Surface& target, int x, int baseline, std::string_view text, COLORREF color,
+                      RECT clip) const {
   clip.left = std::max<LONG>(clip.left, 0);
   clip.top = std::max<LONG>(clip.top, 0);
   clip.right = std::min<LONG>(clip.right, target.width);

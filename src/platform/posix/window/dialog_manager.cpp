@@ -156,9 +156,10 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
                         HWND owner, DLGPROC proc) {
   DWORD exStyle = dialogTemplate.exStyle;
   if ((dialogTemplate.style & DS_MODALFRAME) != 0) exStyle |= WS_EX_DLGMODALFRAME;
-  HWND handle = CreateWindowObject(WindowClass::kDialog, "#32770",
-                                   dialogTemplate.style & ~static_cast<DWORD>(WS_VISIBLE | WS_CHILD),
-                                   exStyle, dialogTemplate.caption, RECT{}, owner, 0, instance);
+  HWND handle =
+      CreateWindowObject(WindowClass::kDialog, "#32770",
+                         dialogTemplate.style & ~static_cast<DWORD>(WS_VISIBLE | WS_CHILD), exStyle,
+                         dialogTemplate.caption, RECT{}, owner, 0, instance);
   if (handle == nullptr) return nullptr;
   std::shared_ptr<Window> window = FindWindowObject(handle);
   window->dialog = std::make_unique<DialogState>();
@@ -262,8 +263,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     return -1;
   }
   SIZE_T size = 0;
-  const void* bytes = FioFindDialogTemplate(
-      instance, LOWORD(reinterpret_cast<ULONG_PTR>(templateName)), &size);
+  const void* bytes =
+      FioFindDialogTemplate(instance, LOWORD(reinterpret_cast<ULONG_PTR>(templateName)), &size);
   std::optional<fio::res::DialogTemplate> dialogTemplate =
       fio::res::DecodeDialogTemplate(bytes, size);
   if (!dialogTemplate) {

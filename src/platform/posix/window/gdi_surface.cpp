@@ -1,9 +1,10 @@
 // GDI on windows' surfaces: system colours, solid brushes, device contexts of
 // windows, opaque fills and pixels, and painting (invalidation and WM_PAINT).
+#include "gdi_surface.h"
+
 #include <array>
 #include <optional>
 
-#include "gdi_surface.h"
 #include "window.h"
 
 namespace fiowin {

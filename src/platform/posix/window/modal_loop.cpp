@@ -14,7 +14,16 @@
 namespace fiowin {
 namespace {
 
-enum class ActionKind { kSetText, kClick, kKey, kClose, kChooseColor, kCancelColor, kScreenshot, kCall };
+enum class ActionKind {
+  kSetText,
+  kClick,
+  kKey,
+  kClose,
+  kChooseColor,
+  kCancelColor,
+  kScreenshot,
+  kCall
+};
 
 struct Action {
   ActionKind kind;
@@ -108,7 +117,8 @@ void Apply(HWND dialog, const Action& action) {
     case ActionKind::kChooseColor:
     case ActionKind::kCancelColor:
       if (!IsColorChooser(dialog)) {
-        ReportScriptFailure("fiowin script: a colour was given, but the window is not the colour chooser");
+        ReportScriptFailure(
+            "fiowin script: a colour was given, but the window is not the colour chooser");
       } else if (action.kind == ActionKind::kChooseColor) {
         ChooseScriptedColor(dialog, action.color);
       } else {

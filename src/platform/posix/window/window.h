@@ -13,12 +13,12 @@
 namespace fiowin {
 
 enum class WindowClass {
-  kPlain,    // any other class name: a window with DefWindowProcA
-  kDialog,   // the dialog class ("#32770")
-  kButton,   // "Button"
-  kEdit,     // "Edit"
-  kStatic,   // "Static"
-  kSwatch,   // the colour chooser's colour boxes
+  kPlain,   // any other class name: a window with DefWindowProcA
+  kDialog,  // the dialog class ("#32770")
+  kButton,  // "Button"
+  kEdit,    // "Edit"
+  kStatic,  // "Static"
+  kSwatch,  // the colour chooser's colour boxes
 };
 
 // An RGB pixel buffer: 0x00BBGGRR per pixel, as COLORREF.
@@ -57,9 +57,9 @@ struct Window : HandleObject {
   DWORD exStyle = 0;
   int id = 0;
   std::string text;
-  RECT rect{};       // in the parent's client coordinates, or the screen's for a top-level window
-  HWND parent = nullptr;  // a child's parent; NULL for a top-level window
-  HWND owner = nullptr;   // a top-level window's owner
+  RECT rect{};  // in the parent's client coordinates, or the screen's for a top-level window
+  HWND parent = nullptr;       // a child's parent; NULL for a top-level window
+  HWND owner = nullptr;        // a top-level window's owner
   std::vector<HWND> children;  // in creation (tab) order
   WNDPROC proc = nullptr;
   LONG_PTR userData = 0;
