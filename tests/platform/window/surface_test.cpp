@@ -125,5 +125,21 @@ TEST_F(SurfaceTest, OwnerDrawnButtonsArePaintedByTheirDialog) {
   EXPECT_EQ(log_.commands.front(), IDC_SWATCH);
 }
 
+TEST_F(SurfaceTest, ASurfaceIsCutOffAtItsLargestSide) {
+  COLORREF inside = CLR_INVALID;
+  COLORREF beyond = 0;
+  RECT client{};
+  WhileOpen([&](HWND dialog) {
+    HWND swatch = GetDlgItem(dialog, IDC_SWATCH);
+    GetClientRect(swatch, &client);
+    inside = FioGetWindowPixel(swatch, 4095, 4095);
+    beyond = FioGetWindowPixel(swatch, 4096, 0);
+  });
+  RunDialog(IDD_HUGE);
+  EXPECT_EQ(client.right, 45000) << "the window keeps its size";
+  EXPECT_EQ(inside, RGB(0, 0, 0)) << "painted by the dialog";
+  EXPECT_EQ(beyond, CLR_INVALID);
+}
+
 }  // namespace
 }  // namespace window_test

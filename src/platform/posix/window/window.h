@@ -21,7 +21,10 @@ enum class WindowClass {
   kSwatch,  // the colour chooser's colour boxes
 };
 
-// An RGB pixel buffer: 0x00BBGGRR per pixel, as COLORREF.
+// An RGB pixel buffer: 0x00BBGGRR per pixel, as COLORREF. A side is at most
+// kMaxSurfaceSide pixels, so that a template from a resource module cannot make
+// one take more than 64 MiB; what lies beyond is cut off.
+inline constexpr int kMaxSurfaceSide = 4096;
 struct Surface {
   int width = 0;
   int height = 0;

@@ -175,8 +175,8 @@ void NotifyParent(const Window& control, WORD code) {
 }
 
 void Surface::Resize(int newWidth, int newHeight) {
-  width = std::max(0, newWidth);
-  height = std::max(0, newHeight);
+  width = std::clamp(newWidth, 0, kMaxSurfaceSide);
+  height = std::clamp(newHeight, 0, kMaxSurfaceSide);
   pixels.assign(static_cast<size_t>(width) * height, GetSysColor(COLOR_BTNFACE));
 }
 
