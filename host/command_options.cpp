@@ -101,7 +101,8 @@ void RunOptions(const CommandInput& input) {
   FioScriptClear();
   FioScriptCall(PlayOptionsScript, &script);
 #else
-  ThrowUsage("options: the scripted dialog needs the POSIX window layer");
+  // On Windows the dialog is the real one, for a person to operate.
+  if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
 #endif
   const int32_t result = module.ShowDlgSaveOption();
   std::printf("result: %d\n", result);
