@@ -108,10 +108,11 @@ void RunOptions(const CommandInput& input) {
   std::printf("result: %d\n", result);
   std::fflush(stdout);
   if (result == -1) ThrowRefused(module.Path(), "the module cannot show its Save Options dialog");
+#ifndef _WIN32
+  // Pressing OK over valid options accepts them; 0 then means there was no dialog.
   if (result == 0 && script.press == kPressOk) {
     ThrowRefused(module.Path(), "the Save Options dialog did not accept the options");
   }
-#ifndef _WIN32
   if (FioScriptFailures() != 0) {
     ThrowRefused(module.Path(), "the dialog did not take every scripted action");
   }
