@@ -85,8 +85,6 @@ int FontPixels(int pointSize) {
   return (pointSize * kPixelsPerInch + kPointsPerInch / 2) / kPointsPerInch;
 }
 
-std::string DialogFont::RegularFile() { return FontFile(false); }
-
 const DialogFont* DialogFont::Get(int pointSize, bool bold) {
   FontLibrary& fonts = Fonts();
   auto key = std::make_pair(pointSize, bold);

@@ -45,6 +45,16 @@ Action MakeAction(ActionKind kind, int id = 0, std::string text = {}) {
 std::deque<Action> queue;
 int failures = 0;
 
+// Counts one dropped or failed action, with its line on standard error.
+__attribute__((format(printf, 1, 2))) void ReportScriptFailure(const char* format, ...) {
+  ++failures;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
 void Enqueue(Action action) {
   try {
     queue.push_back(std::move(action));
@@ -135,15 +145,6 @@ void Apply(HWND dialog, const Action& action) {
 }
 
 }  // namespace
-
-void ReportScriptFailure(const char* format, ...) {
-  ++failures;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
-  va_end(arguments);
-  std::fputc('\n', stderr);
-}
 
 void RunModalLoop(HWND dialog) {
   PaintPendingWindows();

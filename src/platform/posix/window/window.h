@@ -47,7 +47,6 @@ struct DialogState {
   int baseUnitX = 0;
   int baseUnitY = 0;
   int fontPoints = 8;  // the dialog font's size
-  bool chooser = false;
 };
 
 struct Window : HandleObject {
