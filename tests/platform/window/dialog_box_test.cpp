@@ -18,6 +18,7 @@ TEST_F(DialogBoxTest, TemplatesThatCannotBeFoundGiveMinusOne) {
   };
   const Case cases[] = {
       {"missing id", instance_, MAKEINTRESOURCEA(IDD_MISSING)},
+      {"control of an unknown class", instance_, MAKEINTRESOURCEA(IDD_UNKNOWN_CLASS)},
       {"named template", instance_, "CONTROLS"},
       {"null name", instance_, nullptr},
       {"unknown instance", reinterpret_cast<HINSTANCE>(0x7FFF0000), MAKEINTRESOURCEA(IDD_CONTROLS)},
@@ -122,6 +123,21 @@ TEST_F(DialogBoxTest, KeysButtonsAndTheCloseBoxEndTheDialog) {
     EXPECT_EQ(log_.commands, c.commands) << c.what;
     EXPECT_EQ(FioScriptPending(), 0) << c.what;
   }
+}
+
+INT_PTR CALLBACK EndingDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) EndDialog(dialog, 42);
+  if (message == WM_SHOWWINDOW)
+    ADD_FAILURE() << "a dialog ended while it initialises is never shown";
+  return FALSE;
+}
+
+TEST_F(DialogBoxTest, ADialogEndedWhileItInitialisesReturnsAtOnce) {
+  FioScriptClick(IDOK);
+  EXPECT_EQ(
+      DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_CONTROLS), nullptr, EndingDialogProc, 0), 42);
+  EXPECT_EQ(FioScriptPending(), 1) << "no action was taken";
+  FioScriptClear();
 }
 
 TEST_F(DialogBoxTest, TheCloseBoxSendsCloseFirst) {

@@ -172,6 +172,8 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
   state.fontPoints = ownFont ? dialogTemplate.fontSize : 8;
   window->rect = DialogWindowRect(dialogTemplate, *window, window->owner);
   if (!CreateControls(dialogTemplate, handle, state, instance)) {
+    // The procedure never saw the dialog begin, so it does not see it end either.
+    state.proc = nullptr;
     DestroyWindow(handle);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
