@@ -95,6 +95,26 @@ TEST_F(SaveOptionsTest, DescriptionTakesAtMost250Characters) {
   }
 }
 
+TEST_F(SaveOptionsTest, OkWithALongerTextKeepsTheDialogOpen) {
+  WriteSettings(kSaved);
+  // Set by a program, past the input limit that typing meets.
+  auto setLongText = [](HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_DESCRIPTION, std::string(251, 'x').c_str());
+  };
+  bool stillOpen = false;
+  auto seeOpen = [&stillOpen](HWND dialog) {
+    stillOpen = IsWindowVisible(dialog) && GetDlgItem(dialog, IDC_DESCRIPTION) != nullptr;
+  };
+  QueueCall(setLongText);
+  FioScriptClick(IDOK);
+  QueueCall(seeOpen);
+  FioScriptClick(IDCANCEL);
+  EXPECT_EQ(Show(), 0);
+  EXPECT_TRUE(stillOpen) << "validation failed, so OK did not end the dialog";
+  EXPECT_EQ(SavedSettings()[1], "Kept text");
+  EXPECT_EQ(FioScriptFailures(), 0);
+}
+
 struct ShownState {
   UINT interlace = 99, more = 99, faster = 99;
   void operator()(HWND dialog) {
