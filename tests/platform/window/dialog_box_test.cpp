@@ -168,6 +168,41 @@ TEST_F(DialogBoxTest, DefaultIdFollowsTheDefaultButtonAndDmSetDefId) {
   EXPECT_EQ(after, MAKELONG(IDCANCEL, DC_HASDEFID));
 }
 
+// The default style moves to the focused push button and back to the button
+// of the default id when the focus moves on to another kind of control.
+TEST_F(DialogBoxTest, TheFocusedPushButtonTakesTheDefaultStyle) {
+  struct Styles {
+    bool ok, cancel, help;
+  };
+  std::vector<Styles> seen;
+  auto record = [&](HWND dialog) {
+    auto isDefault = [dialog](int id) {
+      return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    seen.push_back({isDefault(IDOK), isDefault(IDCANCEL), isDefault(IDHELP)});
+  };
+  WhileOpen(record);
+  WhileOpen([](HWND dialog) { SetFocus(GetDlgItem(dialog, IDCANCEL)); });
+  WhileOpen(record);
+  WhileOpen([](HWND dialog) { SetFocus(GetDlgItem(dialog, IDHELP)); });
+  WhileOpen(record);
+  FioScriptClick(IDC_CHECK);
+  WhileOpen(record);
+  WhileOpen([](HWND dialog) { SendMessageA(dialog, DM_SETDEFID, IDHELP, 0); });
+  WhileOpen(record);
+  RunDialog(IDD_CONTROLS);
+  const Styles expected[] = {
+      {true, false, false}, {false, true, false}, {false, false, true},
+      {true, false, false}, {false, false, true},
+  };
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].ok, expected[i].ok) << "step " << i;
+    EXPECT_EQ(seen[i].cancel, expected[i].cancel) << "step " << i;
+    EXPECT_EQ(seen[i].help, expected[i].help) << "step " << i;
+  }
+}
+
 TEST_F(DialogBoxTest, DialogUnitsBecomePixelsThroughTheFontsBaseUnits) {
   RECT units{0, 0, 4, 8};
   RECT client{};

@@ -83,6 +83,31 @@ bool CreateControls(const fio::res::DialogTemplate& dialogTemplate, HWND dialog,
   return true;
 }
 
+// The push button of dialog, or nullptr when control is none.
+std::shared_ptr<Window> PushButtonOf(HWND dialog, HWND control) {
+  std::shared_ptr<Window> window = FindWindowObject(control);
+  if (window == nullptr || window->parent != dialog || !IsPushButton(*window)) return nullptr;
+  return window;
+}
+
+void SetDefaultStyle(const std::shared_ptr<Window>& button, bool isDefault) {
+  if (button == nullptr || (button->ButtonType() == BS_DEFPUSHBUTTON) == isDefault) return;
+  SendMessageA(button->handle, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+// DM_SETDEFID: the new default takes the default style unless the focus is on
+// another push button, which keeps it meanwhile.
+void SetDefaultId(Window& dialog, int id) {
+  HWND focus = GetFocus();
+  std::shared_ptr<Window> focused = PushButtonOf(dialog.handle, focus);
+  std::shared_ptr<Window> oldDefault =
+      PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, dialog.dialog->defId));
+  std::shared_ptr<Window> newDefault = PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, id));
+  dialog.dialog->defId = id;
+  if (oldDefault != focused) SetDefaultStyle(oldDefault, false);
+  if (focused == nullptr || focused == newDefault) SetDefaultStyle(newDefault, true);
+}
+
 // What DefDlgProc does when the dialog procedure leaves a message alone.
 LRESULT DefaultDialogProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<Window> window = FindWindowObject(handle);
@@ -95,23 +120,11 @@ LRESULT DefaultDialogProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM
       }
       return 0;
     }
-    case DM_GETDEFID: {
-      if (window->dialog->ended) return 0;
-      if (window->dialog->defId != 0) {
-        return MAKELONG(static_cast<WORD>(window->dialog->defId), DC_HASDEFID);
-      }
-      for (HWND child : window->children) {
-        std::shared_ptr<Window> control = FindWindowObject(child);
-        if (control != nullptr && IsPushButton(*control) &&
-            control->ButtonType() == BS_DEFPUSHBUTTON) {
-          return MAKELONG(static_cast<WORD>(control->id), DC_HASDEFID);
-        }
-      }
-      return 0;
-    }
+    case DM_GETDEFID:
+      if (window->dialog->ended || window->dialog->defId == 0) return 0;
+      return MAKELONG(static_cast<WORD>(window->dialog->defId), DC_HASDEFID);
     case DM_SETDEFID:
-      window->dialog->defId = static_cast<int>(wParam);
-      window->dirty = true;
+      SetDefaultId(*window, static_cast<int>(wParam));
       return TRUE;
     case WM_NEXTDLGCTL: {
       HWND next = lParam != 0 ? reinterpret_cast<HWND>(wParam)
@@ -171,7 +184,15 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
   state.baseUnitY = units.y;
   state.fontPoints = ownFont ? dialogTemplate.fontSize : 8;
   window->rect = DialogWindowRect(dialogTemplate, *window, window->owner);
-  if (!CreateControls(dialogTemplate, handle, state, instance)) {
+  bool created = CreateControls(dialogTemplate, handle, state, instance);
+  for (HWND child : window->children) {
+    std::shared_ptr<Window> control = FindWindowObject(child);
+    if (control != nullptr && IsPushButton(*control) && control->ButtonType() == BS_DEFPUSHBUTTON) {
+      state.defId = control->id;
+      break;
+    }
+  }
+  if (!created) {
     // The procedure never saw the dialog begin, so it does not see it end either.
     state.proc = nullptr;
     DestroyWindow(handle);
@@ -212,6 +233,22 @@ INT_PTR RunDialog(HWND dialog, LPARAM initParam) {
   DestroyWindow(dialog);
   if (IsWindow(oldFocus)) SetFocus(oldFocus);
   return result;
+}
+
+void MoveDefaultButton(HWND dialog, HWND oldFocus, HWND newFocus) {
+  std::shared_ptr<Window> window = FindWindowObject(dialog);
+  if (window == nullptr || window->dialog == nullptr) return;
+  std::shared_ptr<Window> oldButton = PushButtonOf(dialog, oldFocus);
+  std::shared_ptr<Window> newButton = PushButtonOf(dialog, newFocus);
+  std::shared_ptr<Window> idButton =
+      PushButtonOf(dialog, GetDlgItem(dialog, window->dialog->defId));
+  if (newButton != nullptr) {
+    if (oldButton != newButton) SetDefaultStyle(oldButton != nullptr ? oldButton : idButton, false);
+    SetDefaultStyle(newButton, true);
+  } else if (oldButton != nullptr) {
+    if (oldButton != idButton) SetDefaultStyle(oldButton, false);
+    SetDefaultStyle(idButton, true);
+  }
 }
 
 HWND DefaultButton(HWND dialog) {

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "../../fio_dialog_script.h"
-#include "controls.h"
 #include "dialog_font.h"
-#include "dialog_manager.h"
 #include "window.h"
 
 namespace fiowin {
@@ -383,7 +381,7 @@ void DrawColorBox(Surface& canvas, const Window& control, RECT r, bool focused, 
   }
 }
 
-void DrawControl(Surface& canvas, HWND dialog, const Window& control, POINT origin, RECT clip) {
+void DrawControl(Surface& canvas, const Window& control, POINT origin, RECT clip) {
   RECT r = control.rect;
   OffsetRect(&r, origin.x, origin.y);
   RECT controlClip = Intersect(r, clip);
@@ -402,7 +400,7 @@ void DrawControl(Surface& canvas, HWND dialog, const Window& control, POINT orig
       switch (control.ButtonType()) {
         case BS_PUSHBUTTON:
         case BS_DEFPUSHBUTTON:
-          DrawPushButton(canvas, control, r, DefaultButton(dialog) == control.handle, focused,
+          DrawPushButton(canvas, control, r, control.ButtonType() == BS_DEFPUSHBUTTON, focused,
                          controlClip);
           break;
         case BS_CHECKBOX:
@@ -476,7 +474,7 @@ void DrawDialog(Surface& canvas, const Window& dialog, POINT canvasOrigin, bool 
   for (HWND child : dialog.children) {
     std::shared_ptr<Window> control = FindWindowObject(child);
     if (control != nullptr && control->Visible()) {
-      DrawControl(canvas, dialog.handle, *control, origin, client);
+      DrawControl(canvas, *control, origin, client);
     }
   }
 }

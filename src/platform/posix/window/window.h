@@ -43,7 +43,7 @@ struct DialogState {
   LONG_PTR user = 0;
   INT_PTR result = 0;
   bool ended = false;
-  int defId = 0;  // DM_SETDEFID; 0 until set
+  int defId = 0;  // DM_GETDEFID's id: the first default-style button, or DM_SETDEFID's
   int baseUnitX = 0;
   int baseUnitY = 0;
   int fontPoints = 8;  // the dialog font's size
@@ -116,6 +116,11 @@ std::vector<HWND> TopLevelWindows();
 
 // Sends WM_PAINT to every visible window that waits for painting.
 void PaintPendingWindows();
+
+// As the focus moves inside dialog, the focused push button takes the default
+// style from the button that had it, and gives it back to the button of the
+// default id when the focus moves on to a control that is no push button.
+void MoveDefaultButton(HWND dialog, HWND oldFocus, HWND newFocus);
 
 // Sends a notification as WM_COMMAND from control to its parent.
 void NotifyParent(const Window& control, WORD code);
