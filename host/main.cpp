@@ -55,6 +55,27 @@ constexpr Command kCommands[] = {
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
      "BkgndBlue (0 to 255).\n"},
+    {"props", "props FILE [--prev] [--next] [--press ok|escape|close|prev|next] [--screenshot OUT.png]",
+     RunProps,
+     "Inspects FILE through the module and shows its Properties dialog with that record;\n"
+     "prints every value field as 'id: text', then 'result: N' (1 OK, Escape or close,\n"
+     "2 Prev, 3 Next).\n"
+     "  --prev, --next     enable the Prev or Next button (default: both hidden)\n"
+     "  --press KEY        ok, escape, close, prev or next (default ok)\n"
+     "  --screenshot OUT.png  draws the dialog into OUT.png before the press\n"},
+    {"options",
+     "options [--interlace on|off] [--description TEXT] [--compress more|faster] "
+     "[--background RRGGBB] [--press ok|cancel|close] [--screenshot OUT.png]",
+     RunOptions,
+     "Shows the Save Options dialog over the saved settings, sets the controls named,\n"
+     "presses the button and prints 'result: N' (1 accepted, 0 cancelled). Accepted\n"
+     "options are saved when the module unloads.\n"
+     "  --interlace on|off        the Interlace check box\n"
+     "  --description TEXT        the Description (at most 250 characters)\n"
+     "  --compress more|faster    the compression method\n"
+     "  --background RRGGBB       chosen through the colour button and the chooser\n"
+     "  --press ok|cancel|close   the button that ends the dialog (default ok)\n"
+     "  --screenshot OUT.png      draws the dialog into OUT.png before the press\n"},
 };
 
 void PrintUsage(std::FILE* out) {
