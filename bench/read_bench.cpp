@@ -141,25 +141,34 @@ bool ReadWithBareLibpng(const std::string& path, HostImage& host) {
   return read;
 }
 
-// Remembers the median real time of every benchmark for the comparison.
+// Remembers the median real and CPU time of every benchmark for the
+// comparison. The CPU time (user and system) of the reading thread is the
+// steadier figure on a busy machine, where waiting for a core inflates the
+// real time of whichever reader happens to wait.
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Medians {
+    double real = 0;
+    double cpu = 0;
+  };
+
   CRatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        m_medians[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                 run.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Median(const std::string& name) const {
+  Medians Median(const std::string& name) const {
     auto it = m_medians.find(name);
-    return it != m_medians.end() ? it->second : 0;
+    return it != m_medians.end() ? it->second : Medians{};
   }
 
  private:
-  std::map<std::string, double> m_medians;
+  std::map<std::string, Medians> m_medians;
 };
 
 }  // namespace
@@ -205,11 +214,14 @@ int main(int argc, char** argv) {
 
   CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmodule time / bare libpng time (medians)\n");
+  std::printf("\nmodule time / bare libpng time (medians)\n  %-16s %6s %6s\n", "", "real", "cpu");
   for (const NamedImage& named : kImages) {
-    double module = reporter.Median(std::string("module/") + named.name);
-    double libpng = reporter.Median(std::string("libpng/") + named.name);
-    if (module > 0 && libpng > 0) std::printf("  %-16s %.3f\n", named.name, module / libpng);
+    const auto module = reporter.Median(std::string("module/") + named.name);
+    const auto libpng = reporter.Median(std::string("libpng/") + named.name);
+    if (module.real > 0 && libpng.real > 0 && module.cpu > 0 && libpng.cpu > 0) {
+      std::printf("  %-16s %6.3f %6.3f\n", named.name, module.real / libpng.real,
+                  module.cpu / libpng.cpu);
+    }
   }
   std::filesystem::remove_all(directory);
   benchmark::Shutdown();

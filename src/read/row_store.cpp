@@ -21,9 +21,12 @@ bool MoveFilePointer(HANDLE file, uint64_t offset) {
 
 CRowStore::~CRowStore() {
   if (!m_backingFileOpen) return;
-  if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
   // A file that cannot be deleted does not change the outcome of the read.
-  DeleteFileA(m_backingFileName);
+  if (m_backingFile != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_backingFile);
+  } else {
+    DeleteFileA(m_backingFileName);
+  }
 }
 
 int CRowStore::Init(int32_t rowCount, int32_t rowBytes) {
@@ -75,9 +78,12 @@ bool CRowStore::CreateBackingFile() {
   if (GetTempFileNameA(directory, "PNG$", 0, m_backingFileName) == 0) return false;
   m_backingFileOpen = true;
   // Opening the file that was just created, rather than creating one under the
-  // name, never replaces a file or link that appeared in between.
-  m_backingFile = CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  // name, never replaces a file or link that appeared in between. Closing the
+  // handle deletes the file: the name is only ever used to delete this file,
+  // never a file that has taken the name since.
+  m_backingFile =
+      CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
   return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
 }
