@@ -85,6 +85,7 @@ bool CRowStore::CreateBackingFile() {
       CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
+  m_fileBytes = fileBytes;
   return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
 }
 
@@ -206,12 +207,26 @@ void CRowStore::SeekToRow(int32_t row) {
 // transfer's size fits a DWORD.
 void CRowStore::WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes) {
   if (m_backingFile == INVALID_HANDLE_VALUE) AfxThrowFileException(CFileException::generic);
+  CheckFileLength();
   SeekToRow(firstRow);
   const DWORD size = static_cast<DWORD>(rowCount) * static_cast<DWORD>(m_rowBytes);
   DWORD written = 0;
   if (!WriteFile(m_backingFile, bytes, size, &written, nullptr) || written != size) {
     AfxThrowFileException(CFileException::diskFull);
   }
+}
+
+// A file cut short from outside must not be written past the cut: that would
+// grow it back with a hole, whose rows would read back as zeros.
+void CRowStore::CheckFileLength() {
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(m_backingFile, 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    AfxThrowFileException(CFileException::generic);
+  }
+  const uint64_t length = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
+  if (length != m_fileBytes) AfxThrowFileException(CFileException::generic);
 }
 
 // The file was sized for every row, so a short read means that it was damaged.

@@ -72,6 +72,7 @@ class CRowStore {
   BYTE* RowInRun(const CRowRun& run, int32_t row) const;
   void WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes);
   void ReadRowsFromFile(int32_t firstRow, int32_t rowCount, BYTE* bytes);
+  void CheckFileLength();
   void SeekToRow(int32_t row);
 
   int32_t m_rowCount = 0;
@@ -91,5 +92,7 @@ class CRowStore {
   int32_t m_lastLoadedRow = -2;
   bool m_backingFileOpen = false;
   HANDLE m_backingFile = INVALID_HANDLE_VALUE;
+  // rowCount x rowBytes: the file's length from Init on.
+  uint64_t m_fileBytes = 0;
   char m_backingFileName[MAX_PATH] = {};
 };
