@@ -55,7 +55,7 @@ class CRowStore {
   };
 
   // Bytes of each run buffer; a run holds as many whole rows as fit.
-  static constexpr int32_t RunBudgetBytes = 256 * 1024;
+  static constexpr int32_t RunBudgetBytes = 1024 * 1024;
   // Open-addressing table of the rows in slots 1 and above.
   static constexpr int32_t SlotTableSize = 2 * MaxRowSlots;
 
