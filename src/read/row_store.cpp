@@ -52,8 +52,8 @@ bool CRowStore::CreateSlots(int32_t slotCount) {
 }
 
 bool CRowStore::CreateRuns() {
-  const int32_t capacity = RunBudgetBytes / m_rowBytes;
-  if (capacity < 2) return true;
+  // A row larger than the budget still makes a run of one.
+  const int32_t capacity = m_rowBytes < RunBudgetBytes ? RunBudgetBytes / m_rowBytes : 1;
   return TryCatchAll(
       [&] {
         const SIZE_T bytes = static_cast<SIZE_T>(capacity) * static_cast<SIZE_T>(m_rowBytes);
@@ -139,10 +139,6 @@ void CRowStore::ReleaseRow(int32_t row, bool modified) {
 // The row joins the run of rows waiting to be written when it continues it;
 // otherwise that run goes to the file first.
 void CRowStore::EvictToFile(const CRowSlot& slot) {
-  if (m_runCapacity == 0) {
-    WriteRowsToFile(slot.rowIndex, 1, slot.buffer.Data());
-    return;
-  }
   CRowRun& run = m_pendingWrites;
   if (run.RowCount() == m_runCapacity || (run.RowCount() > 0 && slot.rowIndex != run.endRow)) {
     FlushPendingWrites();
@@ -166,7 +162,7 @@ void CRowStore::LoadFromFile(int32_t row, CRowSlot& slot) {
     return;
   }
   if (!m_readAhead.Holds(row)) {
-    if (m_runCapacity == 0 || !sequential) {
+    if (!sequential) {
       ReadRowsFromFile(row, 1, slot.buffer.Data());
       return;
     }
@@ -203,8 +199,8 @@ void CRowStore::SeekToRow(int32_t row) {
   if (!MoveFilePointer(m_backingFile, offset)) AfxThrowFileException(CFileException::generic);
 }
 
-// A run is at most RunBudgetBytes and a single row below 2^31 bytes, so every
-// transfer's size fits a DWORD.
+// A run of several rows is at most RunBudgetBytes and a single row below 2^31
+// bytes, so every transfer's size fits a DWORD.
 void CRowStore::WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes) {
   if (m_backingFile == INVALID_HANDLE_VALUE) AfxThrowFileException(CFileException::generic);
   CheckFileLength();

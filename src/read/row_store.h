@@ -82,7 +82,7 @@ class CRowStore {
   CRowSlot m_slots[MaxRowSlots];
   // Slot index by row hash, -1 where free; slot 0 changes rows and is not in it.
   int16_t m_slotTable[SlotTableSize];
-  // Rows per run; 0 when two rows do not fit the budget and rows move one by one.
+  // Rows per run: as many as fit the budget, at least one.
   int32_t m_runCapacity = 0;
   // Rows evicted from slot 0 whose file copy is not yet written: newer than the file.
   CRowRun m_pendingWrites;

@@ -165,7 +165,7 @@ TEST_F(RowStoreTest, RowsReadBackAsLastWrittenInAnyOrder) {
   } cases[] = {
       {"many rows per run", 1500, 37},
       {"a few rows per run", 700, 40000},
-      {"rows too large for a run", 514, 200000},
+      {"five rows per run", 514, 200000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
