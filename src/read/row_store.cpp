@@ -64,6 +64,7 @@ bool CRowStore::CreateRuns() {
       },
       [] { return false; });
 }
+
 bool CRowStore::CreateBackingFile() {
   uint64_t fileBytes;
   if (!CheckedMultiply(static_cast<uint64_t>(m_rowCount), static_cast<uint64_t>(m_rowBytes),
