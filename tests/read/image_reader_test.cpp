@@ -1,9 +1,7 @@
 #include "read/image_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
 #include "records/host_records.h"
+#include "support/file_size_limit.h"
 #include "support/host_file.h"
 #include "support/inspected_record.h"
 #include "support/png_builder.h"
@@ -520,29 +519,6 @@ TEST_F(ImageReaderTest, UnusableTemporaryDirectoryGivesZeroBeforeAnyDelivery) {
   }
   CTempDirectory::PointTmpAt(m_tmp.Path().string());
 }
-
-// Limits the size of the files the process writes, a write past the limit
-// failing (SIGXFSZ ignored) instead of ending the process, until destroyed.
-class CFileSizeLimit {
- public:
-  explicit CFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_previous);
-    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_previous;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~CFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_previous);
-    std::signal(SIGXFSZ, m_previousHandler);
-  }
-  CFileSizeLimit(const CFileSizeLimit&) = delete;
-  CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
- private:
-  rlimit m_previous;
-  void (*m_previousHandler)(int);
-};
 
 // What can happen to the row store's file while an image taller than the
 // slots is read: done at the last delivery of the first pass, when every row
