@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -141,26 +143,74 @@ bool ReadWithBareLibpng(const std::string& path, HostImage& host) {
   return read;
 }
 
-// Remembers the median real time of every benchmark for the comparison.
+// Remembers the median real and CPU time of every benchmark for the
+// comparison. The CPU time (user and system) of the reading thread is the
+// steadier figure on a busy machine, where waiting for a core inflates the
+// real time of whichever reader happens to wait.
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Medians {
+    double real = 0;
+    double cpu = 0;
+  };
+
   CRatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        m_medians[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                 run.GetAdjustedCPUTime()};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Median(const std::string& name) const {
+  Medians Median(const std::string& name) const {
     auto it = m_medians.find(name);
-    return it != m_medians.end() ? it->second : 0;
+    return it != m_medians.end() ? it->second : Medians{};
   }
 
  private:
-  std::map<std::string, double> m_medians;
+  std::map<std::string, Medians> m_medians;
 };
+
+struct Times {
+  double real = 0;
+  double cpu = 0;
+};
+
+Times Now() {
+  timespec real{};
+  timespec cpu{};
+  clock_gettime(CLOCK_MONOTONIC, &real);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  return {real.tv_sec + real.tv_nsec * 1e-9, cpu.tv_sec + cpu.tv_nsec * 1e-9};
+}
+
+// The best of each reader over runs that alternate between them. On a shared
+// machine a neighbour's load only ever adds time, and it comes and goes over
+// seconds; alternating exposes both readers to the same spells, and the best
+// times are the readers' own cost.
+void CompareAlternating(const std::string& path, const BenchImage& image, int runs) {
+  HostImage host = MakeHostImage(image);
+  Times bestModule{1e9, 1e9};
+  Times bestLibpng{1e9, 1e9};
+  auto keepBest = [](Times start, Times* best) {
+    const Times end = Now();
+    best->real = std::min(best->real, end.real - start.real);
+    best->cpu = std::min(best->cpu, end.cpu - start.cpu);
+  };
+  for (int run = 0; run < runs; ++run) {
+    Times start = Now();
+    ReadWithModule(path, image, host);
+    keepBest(start, &bestModule);
+    start = Now();
+    ReadWithBareLibpng(path, host);
+    keepBest(start, &bestLibpng);
+  }
+  std::printf("  %-16s %8.1f %8.1f %6.3f %6.3f\n", std::filesystem::path(path).stem().c_str(),
+              bestModule.real * 1e3, bestLibpng.real * 1e3, bestModule.real / bestLibpng.real,
+              bestModule.cpu / bestLibpng.cpu);
+}
 
 }  // namespace
 
@@ -205,11 +255,23 @@ int main(int argc, char** argv) {
 
   CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmodule time / bare libpng time (medians)\n");
+  std::printf("\nmodule time / bare libpng time (medians)\n  %-16s %6s %6s\n", "", "real", "cpu");
   for (const NamedImage& named : kImages) {
-    double module = reporter.Median(std::string("module/") + named.name);
-    double libpng = reporter.Median(std::string("libpng/") + named.name);
-    if (module > 0 && libpng > 0) std::printf("  %-16s %.3f\n", named.name, module / libpng);
+    const auto module = reporter.Median(std::string("module/") + named.name);
+    const auto libpng = reporter.Median(std::string("libpng/") + named.name);
+    if (module.real > 0 && libpng.real > 0 && module.cpu > 0 && libpng.cpu > 0) {
+      std::printf("  %-16s %6.3f %6.3f\n", named.name, module.real / libpng.real,
+                  module.cpu / libpng.cpu);
+    }
+  }
+  constexpr int kAlternatingRuns = 9;
+  std::printf(
+      "\nbest of %d alternating runs: module and bare libpng ms, module / libpng\n"
+      "  %-16s %8s %8s %6s %6s\n",
+      kAlternatingRuns, "", "module", "libpng", "real", "cpu");
+  for (const NamedImage& named : kImages) {
+    CompareAlternating((directory / (std::string(named.name) + ".png")).string(), named.image,
+                       kAlternatingRuns);
   }
   std::filesystem::remove_all(directory);
   benchmark::Shutdown();

@@ -108,10 +108,13 @@ int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int 
     return 0;
   }
   for (int pass = 0; pass < passCount; ++pass) {
+    // A row of the last pass is final and never asked for again once it has
+    // been delivered, so the store need not keep it.
+    const bool keepRows = pass < passCount - 1;
     for (uint32_t y = 0; y < header.height; ++y) {
       const int32_t row = static_cast<int32_t>(y);
       codec.ReadDisplayRow(store.GetRow(row, pass == 0));
-      store.ReleaseRow(row, true);
+      store.ReleaseRow(row, keepRows);
       int32_t result =
           delivery.DeliverRow(row, RowFlags(pass, passCount, y, header.height), [&](BYTE* workRow) {
             std::memcpy(workRow, store.GetRow(row, false), delivery.RowBytes());

@@ -1,5 +1,9 @@
 #include "read/row_store.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 
@@ -17,17 +21,21 @@ bool MoveFilePointer(HANDLE file, uint64_t offset) {
 
 CRowStore::~CRowStore() {
   if (!m_backingFileOpen) return;
-  if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
   // A file that cannot be deleted does not change the outcome of the read.
-  DeleteFileA(m_backingFileName);
+  if (m_backingFile != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_backingFile);
+  } else {
+    DeleteFileA(m_backingFileName);
+  }
 }
 
 int CRowStore::Init(int32_t rowCount, int32_t rowBytes) {
   if (rowCount <= 0 || rowBytes <= 0 || m_slotCount != 0) return 0;
   m_rowCount = rowCount;
   m_rowBytes = rowBytes;
+  std::fill(std::begin(m_slotTable), std::end(m_slotTable), int16_t{-1});
   if (!CreateSlots(rowCount < MaxRowSlots ? rowCount : MaxRowSlots)) return 0;
-  if (m_slotCount < m_rowCount && !CreateBackingFile()) return 0;
+  if (m_slotCount < m_rowCount && !(CreateRuns() && CreateBackingFile())) return 0;
   return 1;
 }
 
@@ -39,6 +47,20 @@ bool CRowStore::CreateSlots(int32_t slotCount) {
           m_slots[i].buffer.Allocate(static_cast<SIZE_T>(m_rowBytes), true);
           m_slotCount = i + 1;
         }
+        return true;
+      },
+      [] { return false; });
+}
+
+bool CRowStore::CreateRuns() {
+  // A row larger than the budget still makes a run of one.
+  const int32_t capacity = m_rowBytes < RunBudgetBytes ? RunBudgetBytes / m_rowBytes : 1;
+  return TryCatchAll(
+      [&] {
+        const SIZE_T bytes = static_cast<SIZE_T>(capacity) * static_cast<SIZE_T>(m_rowBytes);
+        m_pendingWrites.bytes.Allocate(bytes);
+        m_readAhead.bytes.Allocate(bytes);
+        m_runCapacity = capacity;
         return true;
       },
       [] { return false; });
@@ -58,19 +80,41 @@ bool CRowStore::CreateBackingFile() {
   if (GetTempFileNameA(directory, "PNG$", 0, m_backingFileName) == 0) return false;
   m_backingFileOpen = true;
   // Opening the file that was just created, rather than creating one under the
-  // name, never replaces a file or link that appeared in between.
-  m_backingFile = CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  // name, never replaces a file or link that appeared in between. Closing the
+  // handle deletes the file: the name is only ever used to delete this file,
+  // never a file that has taken the name since.
+  m_backingFile =
+      CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
+  m_fileBytes = fileBytes;
   return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
 }
 
-// The first slot that holds row or is empty; slot 0 when every slot holds another row.
+// Multiplicative hashing of a row index into the slot table's 2^10 entries.
+uint32_t CRowStore::SlotTableIndex(int32_t row) {
+  static_assert(SlotTableSize == 1 << 10);
+  return (static_cast<uint32_t>(row) * 2654435761u) >> 22;
+}
+
+// The first slot that holds row or is empty; slot 0 when every slot holds
+// another row. Slots fill in order and a row is in one slot at most, so the
+// row's own slot, else the first empty one, else slot 0 is that slot.
 CRowStore::CRowSlot& CRowStore::FindSlot(int32_t row) {
-  for (int32_t i = 0; i < m_slotCount; ++i) {
-    if (m_slots[i].rowIndex == row || m_slots[i].rowIndex == -1) return m_slots[i];
+  if (m_filledSlots > 0 && m_slots[0].rowIndex == row) return m_slots[0];
+  for (uint32_t h = SlotTableIndex(row); m_slotTable[h] != -1; h = (h + 1) % SlotTableSize) {
+    if (m_slots[m_slotTable[h]].rowIndex == row) return m_slots[m_slotTable[h]];
   }
-  return m_slots[0];
+  return m_filledSlots < m_slotCount ? m_slots[m_filledSlots] : m_slots[0];
+}
+
+// Slots above 0 keep their first row for the life of the store.
+void CRowStore::NoteFilledSlot(int32_t slotIndex) {
+  ++m_filledSlots;
+  if (slotIndex == 0) return;
+  uint32_t h = SlotTableIndex(m_slots[slotIndex].rowIndex);
+  while (m_slotTable[h] != -1) h = (h + 1) % SlotTableSize;
+  m_slotTable[h] = static_cast<int16_t>(slotIndex);
 }
 
 BYTE* CRowStore::GetRow(int32_t row, bool fresh) {
@@ -79,10 +123,12 @@ BYTE* CRowStore::GetRow(int32_t row, bool fresh) {
   }
   CRowSlot& slot = FindSlot(row);
   if (slot.rowIndex == row) return slot.buffer.Data();
-  if (slot.rowIndex != -1 && slot.modified) WriteRowToFile(slot);
-  if (!fresh) ReadRowFromFile(row, slot);
+  const bool wasEmpty = slot.rowIndex == -1;
+  if (!wasEmpty && slot.modified) EvictToFile(slot);
+  if (!fresh) LoadFromFile(row, slot);
   slot.modified = false;
   slot.rowIndex = row;
+  if (wasEmpty) NoteFilledSlot(static_cast<int32_t>(&slot - m_slots));
   return slot.buffer.Data();
 }
 
@@ -92,30 +138,102 @@ void CRowStore::ReleaseRow(int32_t row, bool modified) {
   if (modified) slot.modified = true;
 }
 
+// The row joins the run of rows waiting to be written when it continues it;
+// otherwise that run goes to the file first.
+void CRowStore::EvictToFile(const CRowSlot& slot) {
+  CRowRun& run = m_pendingWrites;
+  if (run.RowCount() == m_runCapacity || (run.RowCount() > 0 && slot.rowIndex != run.endRow)) {
+    FlushPendingWrites();
+  }
+  if (run.RowCount() == 0) run.bufferRow = run.firstRow = run.endRow = slot.rowIndex;
+  ++run.endRow;
+  std::memcpy(RowInRun(run, slot.rowIndex), slot.buffer.Data(), static_cast<size_t>(m_rowBytes));
+  // What was read ahead of this row is older than it now.
+  if (m_readAhead.Holds(slot.rowIndex)) m_readAhead.Clear();
+}
+
+// The newest copy of a row is in the rows waiting to be written, else in the
+// rows read ahead, else in the file. A row that follows the last one loaded
+// continues a sequential scan and brings the rows after it along.
+void CRowStore::LoadFromFile(int32_t row, CRowSlot& slot) {
+  const bool sequential = row == m_lastLoadedRow + 1;
+  m_lastLoadedRow = row;
+  if (m_pendingWrites.Holds(row)) {
+    std::memcpy(slot.buffer.Data(), RowInRun(m_pendingWrites, row),
+                static_cast<size_t>(m_rowBytes));
+    return;
+  }
+  if (!m_readAhead.Holds(row)) {
+    if (!sequential) {
+      ReadRowsFromFile(row, 1, slot.buffer.Data());
+      return;
+    }
+    // Rows read ahead must not miss what is still waiting to be written.
+    FlushPendingWrites();
+    m_readAhead.Clear();
+    const int32_t count = m_rowCount - row < m_runCapacity ? m_rowCount - row : m_runCapacity;
+    ReadRowsFromFile(row, count, m_readAhead.bytes.Data());
+    m_readAhead.bufferRow = m_readAhead.firstRow = row;
+    m_readAhead.endRow = row + count;
+  }
+  std::memcpy(slot.buffer.Data(), RowInRun(m_readAhead, row), static_cast<size_t>(m_rowBytes));
+  // Slot 0 holds the row from now on; the rows before it are passed.
+  m_readAhead.firstRow = row + 1;
+}
+
+void CRowStore::FlushPendingWrites() {
+  if (m_pendingWrites.RowCount() == 0) return;
+  const int32_t firstRow = m_pendingWrites.firstRow;
+  const int32_t count = m_pendingWrites.RowCount();
+  // Once tried, the run is gone: after a failure the store is only destroyed.
+  m_pendingWrites.Clear();
+  WriteRowsToFile(firstRow, count, m_pendingWrites.bytes.Data());
+}
+
+BYTE* CRowStore::RowInRun(const CRowRun& run, int32_t row) const {
+  return run.bytes.Data() +
+         static_cast<size_t>(row - run.bufferRow) * static_cast<size_t>(m_rowBytes);
+}
+
 void CRowStore::SeekToRow(int32_t row) {
   // Both factors are below 2^31, so the offset fits in 63 bits.
   const uint64_t offset = static_cast<uint64_t>(row) * static_cast<uint64_t>(m_rowBytes);
   if (!MoveFilePointer(m_backingFile, offset)) AfxThrowFileException(CFileException::generic);
 }
 
-void CRowStore::WriteRowToFile(const CRowSlot& slot) {
+// A run of several rows is at most RunBudgetBytes and a single row below 2^31
+// bytes, so every transfer's size fits a DWORD.
+void CRowStore::WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes) {
   if (m_backingFile == INVALID_HANDLE_VALUE) AfxThrowFileException(CFileException::generic);
-  SeekToRow(slot.rowIndex);
+  CheckFileLength();
+  SeekToRow(firstRow);
+  const DWORD size = static_cast<DWORD>(rowCount) * static_cast<DWORD>(m_rowBytes);
   DWORD written = 0;
-  if (!WriteFile(m_backingFile, slot.buffer.Data(), static_cast<DWORD>(m_rowBytes), &written,
-                 nullptr) ||
-      written != static_cast<DWORD>(m_rowBytes)) {
+  if (!WriteFile(m_backingFile, bytes, size, &written, nullptr) || written != size) {
     AfxThrowFileException(CFileException::diskFull);
   }
 }
 
-void CRowStore::ReadRowFromFile(int32_t row, CRowSlot& slot) {
+// A file cut short from outside must not be written past the cut: that would
+// grow it back with a hole, whose rows would read back as zeros.
+void CRowStore::CheckFileLength() {
+  LONG high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(m_backingFile, 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    AfxThrowFileException(CFileException::generic);
+  }
+  const uint64_t length = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
+  if (length != m_fileBytes) AfxThrowFileException(CFileException::generic);
+}
+
+// The file was sized for every row, so a short read means that it was damaged.
+void CRowStore::ReadRowsFromFile(int32_t firstRow, int32_t rowCount, BYTE* bytes) {
   if (m_backingFile == INVALID_HANDLE_VALUE) AfxThrowFileException(CFileException::generic);
-  SeekToRow(row);
+  SeekToRow(firstRow);
+  const DWORD size = static_cast<DWORD>(rowCount) * static_cast<DWORD>(m_rowBytes);
   DWORD read = 0;
-  if (!ReadFile(m_backingFile, slot.buffer.Data(), static_cast<DWORD>(m_rowBytes), &read,
-                nullptr) ||
-      read != static_cast<DWORD>(m_rowBytes)) {
+  if (!ReadFile(m_backingFile, bytes, size, &read, nullptr) || read != size) {
     AfxThrowFileException(CFileException::generic);
   }
 }

@@ -1,5 +1,7 @@
 // The rows of an interlaced image between passes: up to MaxRowSlots rows in
-// memory, the rest of a taller image in a temporary file "PNG$...".
+// memory, the rest of a taller image in a temporary file "PNG$...". Rows move
+// between slot 0 and the file in runs of consecutive rows, so that a pass over
+// a tall image costs the file a few large transfers instead of two per row.
 #pragma once
 
 #include <cstdint>
@@ -39,18 +41,58 @@ class CRowStore {
     CHeapBuffer buffer;
   };
 
+  // Consecutive rows in one buffer that begins with row bufferRow; rows
+  // firstRow to endRow - 1 are valid.
+  struct CRowRun {
+    int32_t bufferRow = 0;
+    int32_t firstRow = 0;
+    int32_t endRow = 0;
+    CHeapBuffer bytes;
+
+    bool Holds(int32_t row) const { return row >= firstRow && row < endRow; }
+    int32_t RowCount() const { return endRow - firstRow; }
+    void Clear() { bufferRow = firstRow = endRow = 0; }
+  };
+
+  // Bytes of each run buffer; a run holds as many whole rows as fit.
+  static constexpr int32_t RunBudgetBytes = 1024 * 1024;
+  // Open-addressing table of the rows in slots 1 and above.
+  static constexpr int32_t SlotTableSize = 2 * MaxRowSlots;
+
+  static uint32_t SlotTableIndex(int32_t row);
+
   bool CreateSlots(int32_t slotCount);
+  bool CreateRuns();
   bool CreateBackingFile();
   CRowSlot& FindSlot(int32_t row);
+  void NoteFilledSlot(int32_t slotIndex);
+  void EvictToFile(const CRowSlot& slot);
+  void LoadFromFile(int32_t row, CRowSlot& slot);
+  void FlushPendingWrites();
+  BYTE* RowInRun(const CRowRun& run, int32_t row) const;
+  void WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes);
+  void ReadRowsFromFile(int32_t firstRow, int32_t rowCount, BYTE* bytes);
+  void CheckFileLength();
   void SeekToRow(int32_t row);
-  void WriteRowToFile(const CRowSlot& slot);
-  void ReadRowFromFile(int32_t row, CRowSlot& slot);
 
   int32_t m_rowCount = 0;
   int32_t m_rowBytes = 0;
   int32_t m_slotCount = 0;
+  int32_t m_filledSlots = 0;
   CRowSlot m_slots[MaxRowSlots];
+  // Slot index by row hash, -1 where free; slot 0 changes rows and is not in it.
+  int16_t m_slotTable[SlotTableSize];
+  // Rows per run: as many as fit the budget, at least one.
+  int32_t m_runCapacity = 0;
+  // Rows evicted from slot 0 whose file copy is not yet written: newer than the file.
+  CRowRun m_pendingWrites;
+  // Rows read from the file beyond the one asked for, in a sequential scan.
+  CRowRun m_readAhead;
+  // The row last loaded into slot 0 from the file, to tell a sequential scan.
+  int32_t m_lastLoadedRow = -2;
   bool m_backingFileOpen = false;
   HANDLE m_backingFile = INVALID_HANDLE_VALUE;
+  // rowCount x rowBytes: the file's length from Init on.
+  uint64_t m_fileBytes = 0;
   char m_backingFileName[MAX_PATH] = {};
 };

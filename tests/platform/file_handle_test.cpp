@@ -59,6 +59,45 @@ TEST(CreateFile, DispositionsOnNewAndExistingFiles) {
   }
 }
 
+// Closing deletes the file, unless another file has taken its name since.
+TEST(CreateFile, DeleteOnCloseDeletesOnlyTheFileItOpened) {
+  enum class Meanwhile { kNothing, kUnlinked, kReplaced, kRenamedAway };
+  struct Case {
+    const char* name;
+    DWORD flags;
+    Meanwhile meanwhile;
+    const char* contentsAfter;  // of the name; nullptr: gone
+  } cases[] = {
+      {"without the flag", FILE_ATTRIBUTE_NORMAL, Meanwhile::kNothing, "ours"},
+      {"with the flag", FILE_FLAG_DELETE_ON_CLOSE, Meanwhile::kNothing, nullptr},
+      {"unlinked while open", FILE_FLAG_DELETE_ON_CLOSE, Meanwhile::kUnlinked, nullptr},
+      {"replaced while open", FILE_FLAG_DELETE_ON_CLOSE, Meanwhile::kReplaced, "theirs"},
+      {"renamed away while open", FILE_FLAG_DELETE_ON_CLOSE, Meanwhile::kRenamedAway, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string path = dir / "PNG$7";
+    const std::string elsewhere = dir / "moved";
+    WriteAll(path, "ours");
+    HANDLE file =
+        CreateFileA(path.c_str(), kReadWrite, 0, nullptr, OPEN_EXISTING, c.flags, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    if (c.meanwhile == Meanwhile::kUnlinked || c.meanwhile == Meanwhile::kReplaced) {
+      std::filesystem::remove(path);
+    }
+    if (c.meanwhile == Meanwhile::kReplaced) WriteAll(path, "theirs");
+    if (c.meanwhile == Meanwhile::kRenamedAway) std::filesystem::rename(path, elsewhere);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(std::filesystem::exists(path), c.contentsAfter != nullptr);
+    if (c.contentsAfter != nullptr) {
+      EXPECT_EQ(ReadAll(path), c.contentsAfter);
+    }
+    // Only the name it was opened under is deleted; a new name is not followed.
+    EXPECT_EQ(std::filesystem::exists(elsewhere), c.meanwhile == Meanwhile::kRenamedAway);
+  }
+}
+
 TEST(CreateFile, NeverFollowsASymbolicLink) {
   for (DWORD disposition : {DWORD{CREATE_NEW}, DWORD{CREATE_ALWAYS}, DWORD{OPEN_EXISTING}}) {
     SCOPED_TRACE(disposition);

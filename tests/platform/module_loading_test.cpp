@@ -214,7 +214,7 @@ TEST(ModuleLoading, DataModule) {
   HMODULE data = LoadLibraryExA(TEST_DATA_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr);
   EXPECT_LE(reinterpret_cast<uintptr_t>(data), UINT32_MAX);
-  char text[64];
+  char text[MAX_PATH];
   EXPECT_EQ(LoadStringA(data, 1, text, sizeof text), 16);
   EXPECT_STREQ(text, "Loaded at attach");
   char path[MAX_PATH];

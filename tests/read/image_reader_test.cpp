@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/fault_injection.h"
 #include "records/host_records.h"
 #include "support/fallback_temp_directory.h"
+#include "support/file_size_limit.h"
 #include "support/host_file.h"
 #include "support/inspected_record.h"
 #include "support/png_builder.h"
@@ -531,6 +534,83 @@ TEST_F(ImageReaderTest, UnusableTemporaryDirectoryGivesZeroBeforeAnyDelivery) {
   CRowCollector shortCollector(8, shortImage.height, ROWCH_COLOR);
   EXPECT_EQ(ReadThroughInspection(shortFile, shortCollector), 1);
   CTempDirectory::PointTmpAt(m_tmp.Path().string());
+}
+
+// What can happen to the row store's file while an image taller than the
+// slots is read: done at the last delivery of the first pass, when every row
+// beyond the slots has gone to the file. A file that can no longer be read or
+// written ends the read with the host's last result, a file that cannot be
+// made gives 0 before any delivery, and a file that only lost its name reads
+// on to the end. No "PNG$" file is left behind (checked at tear-down), and a
+// file that took the name is not deleted.
+TEST_F(ImageReaderTest, FaultsOfTheRowStoreFile) {
+  const Image image{1000, 1200, 8, 0, true};
+  const int64_t rowBytes = 1002;
+  const int64_t fileBytes = rowBytes * image.height;
+  enum class Fault { kSizeLimitFromTheStart, kCut, kSizeLimit, kUnlinked, kReplaced };
+  struct Case {
+    const char* name;
+    Fault fault;
+    int64_t bytes;
+    int32_t expectedResult;  // the host answers 4
+  } cases[] = {
+      {"no room for the file at all", Fault::kSizeLimitFromTheStart, fileBytes / 2, 0},
+      {"cut to nothing between passes", Fault::kCut, 0, 4},
+      {"cut in the middle between passes", Fault::kCut, fileBytes / 2, 4},
+      {"cut one byte short of row 600 between passes", Fault::kCut, rowBytes * 600 - 1, 4},
+      {"no more room past row 600", Fault::kSizeLimit, rowBytes * 600, 4},
+      {"unlinked between passes", Fault::kUnlinked, 0, 1},
+      {"replaced by another file between passes", Fault::kReplaced, 0, 1},
+  };
+  const PngBytes bytes = BuildPng(image);
+  const ReferenceImage reference = Decode(bytes);
+  CTempPngFile file(bytes);
+  const std::string newcomer = "another program's file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRowCollector collector(8, image.height, ROWCH_COLOR);
+    std::optional<CFileSizeLimit> limit;
+    std::filesystem::path storeFile;
+    collector.SetResponder([&](const RowDelivery&, CRowCollector& rows) {
+      if (rows.Deliveries().size() != image.height) return 4;
+      std::vector<std::string> names = m_tmp.EntriesStartingWith("PNG$");
+      EXPECT_EQ(names.size(), 1u);
+      if (names.empty()) return 4;
+      storeFile = m_tmp.Path() / names[0];
+      EXPECT_EQ(std::filesystem::file_size(storeFile), static_cast<uintmax_t>(fileBytes));
+      if (c.fault == Fault::kCut) std::filesystem::resize_file(storeFile, c.bytes);
+      if (c.fault == Fault::kSizeLimit) limit.emplace(c.bytes);
+      if (c.fault == Fault::kUnlinked || c.fault == Fault::kReplaced) {
+        std::filesystem::remove(storeFile);
+      }
+      if (c.fault == Fault::kReplaced) std::ofstream(storeFile) << newcomer;
+      return 4;
+    });
+    if (c.fault == Fault::kSizeLimitFromTheStart) limit.emplace(c.bytes);
+    const int32_t result = ReadThroughInspection(file, collector);
+    limit.reset();
+    EXPECT_EQ(result, c.expectedResult);
+    const auto& deliveries = collector.Deliveries();
+    if (c.expectedResult == 0) {
+      EXPECT_TRUE(deliveries.empty());
+    }
+    if (c.expectedResult == 4) {
+      EXPECT_GE(deliveries.size(), size_t{image.height});
+      EXPECT_LT(deliveries.size(), 7u * image.height);
+      for (const RowDelivery& d : deliveries) EXPECT_EQ(d.rowFlags & ROWF_LAST, 0);
+    }
+    if (c.expectedResult == 1) {
+      EXPECT_EQ(deliveries.size(), 7u * image.height);
+      ExpectSameRows(collector.ColorRows(), reference.colorRows);
+    }
+    if (c.fault == Fault::kReplaced) {
+      std::ifstream in(storeFile);
+      std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(kept, newcomer);
+      std::filesystem::remove(storeFile);
+    }
+    EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+  }
 }
 
 // Dimensions up to the largest PNG allows, with 64 bytes of image data: a row

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -127,10 +128,13 @@ TEST_F(RowStoreTest, EvictionOfSlotZeroWritesBackOnlyAMarkedRow) {
     EXPECT_EQ(before, std::vector<BYTE>(kRowBytes, 0));
 
     WriteRow(store, 512, 0);
-    std::vector<BYTE> after = FileBytesAt(store.BackingFileName(), 0);
-    EXPECT_EQ(after, c.expectWrittenBack ? rowZero : std::vector<BYTE>(kRowBytes, 0));
-    // Row 0 comes back from the file through slot 0.
-    EXPECT_EQ(ReadRow(store, 0), after);
+    const std::vector<BYTE> expected =
+        c.expectWrittenBack ? rowZero : std::vector<BYTE>(kRowBytes, 0);
+    // Row 0 comes back through slot 0.
+    EXPECT_EQ(ReadRow(store, 0), expected);
+    // Row 512 left slot 0 in turn and does not continue row 0's run, so row 0
+    // has gone to its place in the file.
+    EXPECT_EQ(FileBytesAt(store.BackingFileName(), 0), expected);
     // Slots 1 to 511 were not touched.
     EXPECT_EQ(ReadRow(store, 511), Pattern(511, 0));
   }
@@ -146,8 +150,73 @@ TEST_F(RowStoreTest, SixHundredRowsReadBackAsWritten) {
     WriteRow(store, row, 1, false);
   }
   for (int32_t row = 0; row < 600; ++row) EXPECT_EQ(ReadRow(store, row), Pattern(row, 1)) << row;
-  // Rows that went to the file are at their place in it.
-  EXPECT_EQ(FileBytesAt(store.BackingFileName(), 599u * kRowBytes), Pattern(599, 1));
+  // Rows that went to the file are at their place in it: row 512's run was
+  // written before row 513 was read from the file.
+  EXPECT_EQ(FileBytesAt(store.BackingFileName(), 512u * kRowBytes), Pattern(512, 1));
+}
+
+// Rows move between slot 0 and the file in runs, read ahead and written
+// behind; whatever the order of requests, every row reads back as it was last
+// written. Passes in order and jumps are mixed, against a model of every row.
+TEST_F(RowStoreTest, RowsReadBackAsLastWrittenInAnyOrder) {
+  struct Case {
+    const char* name;
+    int32_t rowCount;
+    int32_t rowBytes;
+  } cases[] = {
+      {"many rows per run", 1500, 37},
+      {"a few rows per run", 700, 40000},
+      {"five rows per run", 514, 200000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRowStore store;
+    ASSERT_EQ(store.Init(c.rowCount, c.rowBytes), 1);
+    std::vector<int> generation(c.rowCount, 0);
+    auto bytesOf = [&](int32_t row) {
+      return std::vector<BYTE>(static_cast<size_t>(c.rowBytes),
+                               static_cast<BYTE>(row * 7 + generation[row] * 101 + 1));
+    };
+    auto write = [&](int32_t row, bool fresh) {
+      ++generation[row];
+      std::vector<BYTE> bytes = bytesOf(row);
+      std::memcpy(store.GetRow(row, fresh), bytes.data(), bytes.size());
+      store.ReleaseRow(row, true);
+    };
+    auto check = [&](int32_t row) {
+      BYTE* buffer = store.GetRow(row, false);
+      bool same = std::vector<BYTE>(buffer, buffer + c.rowBytes) == bytesOf(row);
+      store.ReleaseRow(row, false);
+      return same;
+    };
+    for (int32_t row = 0; row < c.rowCount; ++row) write(row, true);
+    uint32_t random = 12345;
+    auto next = [&](uint32_t bound) {
+      random = random * 1103515245u + 12345u;
+      return static_cast<int32_t>((random >> 8) % bound);
+    };
+    int failures = 0;
+    for (int round = 0; round < 6 && failures == 0; ++round) {
+      // A pass in order that changes some rows, as an interlace pass does,
+      // with now and then a row ahead and one anywhere overwritten on the way.
+      for (int32_t row = 0; row < c.rowCount; ++row) {
+        if (!check(row)) ++failures;
+        if (next(3) != 0) write(row, next(4) == 0);
+        if (next(40) == 0) {
+          write(std::min(row + 2 + next(16), c.rowCount - 1), true);
+          write(next(static_cast<uint32_t>(c.rowCount)), true);
+        }
+      }
+      // Jumps across the whole store, then within a stretch of rows.
+      const int32_t base = next(static_cast<uint32_t>(c.rowCount - 64));
+      for (int step = 0; step < 400; ++step) {
+        const int32_t row = step < 200 ? next(static_cast<uint32_t>(c.rowCount)) : base + next(64);
+        if (!check(row)) ++failures;
+        if (next(2) == 0) write(row, next(2) == 0);
+      }
+    }
+    EXPECT_EQ(failures, 0);
+  }
 }
 
 TEST_F(RowStoreTest, DestroyDeletesTheFile) {

@@ -1,13 +1,11 @@
 // What the writer does with short records, records it cannot write, full
 // devices and exhausted memory, and what each leaves in the file and the record.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
 #include "records/host_data_type.h"
+#include "support/file_size_limit.h"
 #include "write/image_writer.h"
 #include "write_harness.h"
 
@@ -173,26 +171,6 @@ TEST(ShortWriteTest, FullDeviceGivesZero) {
   EXPECT_EQ(Field(record.Contents(), 264, 4), (Bytes{'T', 'a', 'm', 0}));
 }
 
-// A file size limit makes a write come up short part of the way into the file.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_previous);
-    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_previous;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_previous);
-    std::signal(SIGXFSZ, m_previousHandler);
-  }
-
- private:
-  rlimit m_previous;
-  void (*m_previousHandler)(int);
-};
-
 TEST(ShortWriteTest, FailingWriteLeavesThePartialFile) {
   const HostImage image = MakeHostImage(HDT_RGB24, 300, 40, true);
   CWriteTarget complete;
@@ -206,7 +184,7 @@ TEST(ShortWriteTest, FailingWriteLeavesThePartialFile) {
     CRowSupplier rows(image);
     int32_t result;
     {
-      FileSizeLimit sizeLimit(limit);
+      CFileSizeLimit sizeLimit(limit);
       result = WriteFileAt(target.Path(), record.Handle(), rows, PngSettings{});
     }
     EXPECT_EQ(result, 0);

@@ -1,11 +1,15 @@
 // Files by HANDLE on POSIX descriptors. Share modes have no POSIX counterpart
 // and are ignored. The name is never followed through a symbolic link when an
-// existing file is opened or replaced.
+// existing file is opened or replaced. A file opened to be deleted on close
+// loses its name at close only while the name still is that file: where
+// Windows keeps a file open without sharing from being replaced, POSIX lets
+// another file take the name, and that file is not ours to delete.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "../win32.h"
 #include "descriptor_io.h"
@@ -19,12 +23,28 @@ class FileObject : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::kFile;
 
-  explicit FileObject(int fd) : fd(fd) {}
-  ~FileObject() override { close(fd); }
+  explicit FileObject(int fd, std::string deleteOnClose = {})
+      : fd(fd), m_deleteOnClose(std::move(deleteOnClose)) {}
+  ~FileObject() override {
+    if (!m_deleteOnClose.empty()) DeleteIfStillNamed();
+    close(fd);
+  }
   FileObject(const FileObject&) = delete;
   FileObject& operator=(const FileObject&) = delete;
 
   const int fd;
+
+ private:
+  void DeleteIfStillNamed() const {
+    struct stat open;
+    struct stat named;
+    if (fstat(fd, &open) == 0 && lstat(m_deleteOnClose.c_str(), &named) == 0 &&
+        open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+      unlink(m_deleteOnClose.c_str());
+    }
+  }
+
+  const std::string m_deleteOnClose;
 };
 
 struct Disposition {
@@ -95,22 +115,23 @@ using fiowin::FileObject;
 extern "C" {
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*shareMode*/, void* /*security*/,
-                   DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/) {
-  int flags = 0;
-  if (path == nullptr || !fiowin::DispositionFlags(disposition, &flags)) {
+                   DWORD disposition, DWORD flags, HANDLE /*templateFile*/) {
+  int openFlags = 0;
+  if (path == nullptr || !fiowin::DispositionFlags(disposition, &openFlags)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
   struct stat before;
   bool existed = disposition == CREATE_ALWAYS && lstat(path, &before) == 0;
-  int fd = fiowin::OpenDescriptor(path, flags | fiowin::AccessFlags(access) | O_CLOEXEC, 0666);
+  int fd = fiowin::OpenDescriptor(path, openFlags | fiowin::AccessFlags(access) | O_CLOEXEC, 0666);
   if (fd < 0) {
     fiowin::SetLastErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
   std::shared_ptr<FileObject> file;
   try {
-    file = std::make_shared<FileObject>(fd);
+    file = std::make_shared<FileObject>(
+        fd, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0 ? std::string(path) : std::string());
   } catch (const std::bad_alloc&) {
     close(fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
