@@ -1,5 +1,6 @@
 // fiohost write, convert and settings: PNG files written through the module,
 // checked with pngcheck and decoded again by PIL.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -449,12 +450,31 @@ TEST_F(FiohostWriteTest, TypedTextIsUtf8InTheCLocaleAsInAUtf8One) {
   }
 }
 
+// The file without its tIME chunk, which holds the second it was written in.
+std::vector<uint8_t> WithoutTimeChunk(const std::vector<uint8_t>& png) {
+  constexpr size_t kSignature = 8;
+  constexpr size_t kFraming = 12;  // length, type and CRC
+  std::vector<uint8_t> kept(png.begin(), png.begin() + std::min(png.size(), kSignature));
+  for (size_t at = kSignature; at + kFraming <= png.size();) {
+    const size_t length = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) |
+                          (size_t{png[at + 2]} << 8) | png[at + 3];
+    const size_t end = std::min(png.size(), at + kFraming + length);
+    if (std::string(png.begin() + at + 4, png.begin() + at + 8) != "tIME") {
+      kept.insert(kept.end(), png.begin() + at, png.begin() + end);
+    }
+    at = end;
+  }
+  return kept;
+}
+
 TEST_F(FiohostWriteTest, ConvertAndWriteSendTheirPngToStandardOutputForADash) {
   RunOk({"convert", Suite("basn2c08.png"), "file.png"});
   ProcessResult piped = Run({"convert", Suite("basn2c08.png"), "-"});
   EXPECT_EQ(piped.status, 0) << piped.err;
   std::vector<uint8_t> file = ReadFile("file.png");
-  EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == file);
+  std::vector<uint8_t> written(piped.out.begin(), piped.out.end());
+  EXPECT_GT(written.size(), 8u);
+  EXPECT_TRUE(WithoutTimeChunk(written) == WithoutTimeChunk(file));
   EXPECT_FALSE(fs::exists(Work("-")));
 }
 
