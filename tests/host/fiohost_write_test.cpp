@@ -1,8 +1,8 @@
 // fiohost write, convert and settings: PNG files written through the module,
 // checked with pngcheck and decoded again by PIL.
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
