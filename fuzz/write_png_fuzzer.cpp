@@ -118,6 +118,10 @@ HPALETTE VouchForRecord(CRecordView record, uint8_t options, Input paletteSource
   int32_t bits = record.Get<FileData::BitsPerPixel>();
   if ((options & kBitsFromDataType) != 0) bits = BitsPerPixel(record.Get<FileData::DataType>());
   if (bits > kMaxBitsPerPixel) bits %= kMaxBitsPerPixel + 1;
+  // A 4-bit indexed image comes one index per byte. A record that claims fewer
+  // bits makes packing read past the writer's row buffer; until that buffer is
+  // sized from what packing reads, this target keeps such records out.
+  if (record.Get<FileData::DataType>() == HDT_INDEX4 && bits < 8) bits = 8;
   record.Set<FileData::BitsPerPixel>(bits);
 
   HPALETTE palette = nullptr;
