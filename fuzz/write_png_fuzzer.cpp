@@ -72,11 +72,15 @@ struct WriteContext {
 };
 static_assert(offsetof(WriteContext, channelMask) == kChannelMaskOffset);
 
+// The row's bytes: the input's row data from where the last row ended, round and round.
 void FillFromInput(WriteContext& context, std::vector<BYTE>& row) {
-  for (BYTE& b : row) {
-    if (context.rowData.size == 0) break;
-    b = context.rowData.data[context.nextByte];
-    context.nextByte = (context.nextByte + 1) % context.rowData.size;
+  const Input source = context.rowData;
+  if (source.size == 0) return;
+  for (size_t done = 0; done < row.size();) {
+    const size_t n = std::min(row.size() - done, source.size - context.nextByte);
+    std::memcpy(row.data() + done, source.data + context.nextByte, n);
+    done += n;
+    context.nextByte = (context.nextByte + n) % source.size;
   }
 }
 
