@@ -33,9 +33,10 @@ cov() {
     -instr-profile="$build/replay.profdata" "$@"
 }
 
-for folder in codec read write records frame framework platform/posix; do
+# src/frame is not listed: no target links it (the writer's settings come from the input).
+for folder in codec read write records framework platform/posix; do
   echo "== src/$folder"
-  cov report "$root/src/$folder/" | tail -n 1
+  cov report "$root/src/$folder" | tail -n 1
 done
 if [[ ${2:-} == show ]]; then
   cov show -show-line-counts-or-regions "$root/src/codec" "$root/src/read" "$root/src/write" |
