@@ -45,8 +45,8 @@ HostSide ParseHostSide(const uint8_t* bytes) {
   HostSide host;
   host.channelMask = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  host.recordSize = static_cast<SIZE_T>(static_cast<int64_t>(FileData::kSize) +
-                                        static_cast<int8_t>(bytes[4]));
+  host.recordSize =
+      static_cast<SIZE_T>(static_cast<int64_t>(FileData::kSize) + static_cast<int8_t>(bytes[4]));
   host.zeroRecord = (bytes[5] & kZeroRecord) != 0;
   if ((bytes[5] & kHostWidth) != 0) {
     host.width = static_cast<int16_t>(static_cast<uint16_t>(bytes[6] | bytes[7] << 8));

@@ -91,7 +91,8 @@ INT_PTR FIOCALL ServeRow(HostTransferContext* hostContext, int32_t, int32_t, int
   ++context.requests;
   std::vector<BYTE>& row = channel == ROWCH_ALPHA ? context.alphaRow : context.colorRow;
   FillFromInput(context, row);
-  const int64_t encodedRow = kMaxBytesPerEncodedPixel * static_cast<int64_t>(context.alphaRow.size());
+  const int64_t encodedRow =
+      kMaxBytesPerEncodedPixel * static_cast<int64_t>(context.alphaRow.size());
   context.rowTraffic += std::max(static_cast<int64_t>(row.size()), encodedRow);
   context.rowAddress = row.data();
   return reinterpret_cast<INT_PTR>(&context.rowAddress);

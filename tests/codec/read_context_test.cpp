@@ -94,10 +94,10 @@ TEST(ReadContextTest, RefusesRowsOfMoreThanAQuarterOfTheAddressSpace) {
     int colorType;
     int interlace;
   } cases[] = {
-      {1u << 29, 8, 0, 0},          // 2^29 + 2 bytes
+      {1u << 29, 8, 0, 0},            // 2^29 + 2 bytes
       {(1u << 29) / 3 + 8, 8, 2, 0},  // just above 2^29 bytes
-      {1u << 26, 16, 6, 1},         // 2^29 + 9 bytes, interlaced
-      {(1u << 28) - 64, 16, 6, 1},  // nearly 2 GiB
+      {1u << 26, 16, 6, 1},           // 2^29 + 9 bytes, interlaced
+      {(1u << 28) - 64, 16, 6, 1},    // nearly 2 GiB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);

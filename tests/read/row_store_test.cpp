@@ -176,8 +176,10 @@ TEST_F(RowStoreTest, BadArgumentsFail) {
 TEST_F(RowStoreTest, SlotsThatWouldFillTheAddressSpaceFailInit) {
   constexpr int32_t kFourMiB = int32_t{1} << 22;  // 512 x 4 MiB = 2 GiB
   const int32_t cases[][2] = {
-      {512, kFourMiB}, {600, kFourMiB},
-      {100000, int32_t{1} << 28},    {2, int32_t{1} << 30},
+      {512, kFourMiB},
+      {600, kFourMiB},
+      {100000, int32_t{1} << 28},
+      {2, int32_t{1} << 30},
   };
   for (const auto& c : cases) {
     CRowStore store;
