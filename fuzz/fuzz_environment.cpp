@@ -17,10 +17,18 @@ struct ScratchArea {
 
 void RemoveScratchArea();
 
+// A memory file system where there is one: the settings files are synced on
+// every write, which costs nothing there, and no input touches a disk.
+std::filesystem::path ScratchParent() {
+  std::error_code ignored;
+  if (std::filesystem::is_directory("/dev/shm", ignored)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 // Never destroyed, so that the exit handler that removes it can still name it.
 ScratchArea& Area() {
   static ScratchArea& area = *[] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fiofuzz-XXXXXX").string();
+    std::string pattern = (ScratchParent() / "fiofuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ReportBrokenInvariant("cannot create scratch area");
     ScratchArea made{pattern, pattern + "/tmp", pattern + "/windir", pattern + "/input"};
     for (const std::string* dir : {&made.temp, &made.windows, &made.input}) {

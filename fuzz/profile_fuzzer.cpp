@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kProfileName[] = "fuzz.ini";
 constexpr DWORD kBufferSizes[] = {1, 2, 8, 4096};
-constexpr size_t kMaxListedNames = 8;
+constexpr size_t kMaxListedNames = 4;
 constexpr char kWrittenKey[] = "FuzzWritten";
 constexpr char kWrittenValue[] = "value 1";
 
@@ -47,7 +47,7 @@ std::string ReadString(const char* section, const char* key) {
 }
 
 std::vector<std::string> ListNames(const char* section) {
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(8192);
   const DWORD length = GetPrivateProfileStringA(section, nullptr, "", buffer.data(),
                                                 static_cast<DWORD>(buffer.size()), kProfileName);
   return SplitNameList(buffer.data(), length);

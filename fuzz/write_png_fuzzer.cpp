@@ -36,11 +36,15 @@ constexpr uint32_t kDataTypes[] = {HDT_RGB24, HDT_INDEX8, HDT_INDEX4,
                                    HDT_RGB16, HDT_GRAY8,  HDT_BW1};
 
 // The host describes only images whose rows it can hold, and stops a transfer
-// that has gone on longer than a fuzzer input deserves.
-constexpr int32_t kMaxWidth = 1 << 14;
+// that has gone on longer than a fuzzer input deserves. The budget counts the
+// rows the module compresses (at most 4 bytes a pixel) as well as those the
+// host serves, so that a record of few bits per pixel cannot make the module
+// compress far more than the host hands over.
+constexpr int32_t kMaxWidth = 1 << 12;
 constexpr int32_t kMaxBitsPerPixel = 64;
-constexpr int64_t kMaxRequests = 2048;
-constexpr int64_t kMaxServedBytes = int64_t{2} << 20;
+constexpr int64_t kMaxRequests = 1024;
+constexpr int64_t kMaxRowTraffic = int64_t{512} << 10;
+constexpr int64_t kMaxBytesPerEncodedPixel = 4;
 
 struct Input {
   const uint8_t* data;
@@ -64,26 +68,32 @@ struct WriteContext {
   std::vector<BYTE> alphaRow;
   BYTE* rowAddress;
   int64_t requests;
-  int64_t servedBytes;
+  int64_t rowTraffic;
 };
 static_assert(offsetof(WriteContext, channelMask) == kChannelMaskOffset);
 
+// The row's bytes: the input's row data from where the last row ended, round and round.
 void FillFromInput(WriteContext& context, std::vector<BYTE>& row) {
-  for (BYTE& b : row) {
-    if (context.rowData.size == 0) break;
-    b = context.rowData.data[context.nextByte];
-    context.nextByte = (context.nextByte + 1) % context.rowData.size;
+  const Input source = context.rowData;
+  if (source.size == 0) return;
+  for (size_t done = 0; done < row.size();) {
+    const size_t n = std::min(row.size() - done, source.size - context.nextByte);
+    std::memcpy(row.data() + done, source.data + context.nextByte, n);
+    done += n;
+    context.nextByte = (context.nextByte + n) % source.size;
   }
 }
 
 INT_PTR FIOCALL ServeRow(HostTransferContext* hostContext, int32_t, int32_t, int32_t, int32_t,
                          int32_t, int32_t, uint32_t channel) {
   WriteContext& context = *reinterpret_cast<WriteContext*>(hostContext);
-  if (context.requests >= kMaxRequests || context.servedBytes >= kMaxServedBytes) return 0;
+  if (context.requests >= kMaxRequests || context.rowTraffic >= kMaxRowTraffic) return 0;
   ++context.requests;
   std::vector<BYTE>& row = channel == ROWCH_ALPHA ? context.alphaRow : context.colorRow;
   FillFromInput(context, row);
-  context.servedBytes += static_cast<int64_t>(row.size());
+  const int64_t encodedRow =
+      kMaxBytesPerEncodedPixel * static_cast<int64_t>(context.alphaRow.size());
+  context.rowTraffic += std::max(static_cast<int64_t>(row.size()), encodedRow);
   context.rowAddress = row.data();
   return reinterpret_cast<INT_PTR>(&context.rowAddress);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, twice: in the normal build, then with AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer (a leak fails its test).
+# UndefinedBehaviorSanitizer and LeakSanitizer (a leak fails its test). A
+# compiler warning fails the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" test
@@ -9,7 +10,7 @@ jobs=$(nproc)
 run_suite() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -DFIO_BUILD_TESTS=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -DFIO_BUILD_TESTS=ON -DFIO_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
 }

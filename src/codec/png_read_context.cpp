@@ -4,9 +4,11 @@
 
 namespace {
 
-// The largest block the heap of the 32-bit module can ever hand out; a row
-// buffer beyond it fails before libpng sizes its own row buffers from it.
-constexpr uint64_t kMaxRowBytes = 0x7FFFFFFF;
+// Reading holds four rows at once: libpng's row and previous row, which it
+// allocates and clears when rows start, and the reader's work and decoded
+// rows. In the 2 GiB address space of the 32-bit module none can exceed a
+// quarter of it, so a wider row fails before libpng sizes its own from it.
+constexpr uint64_t kMaxRowBytes = uint64_t{1} << 29;
 // The largest width and height PNG allows; the module sets no limit of its own.
 constexpr png_uint_32 kMaxDimension = 0x7FFFFFFF;
 

@@ -9,6 +9,10 @@
 
 namespace {
 
+// The slots stay below the 2 GiB address space of the 32-bit module, where
+// more could never be allocated: a larger store fails before it allocates.
+constexpr uint64_t kMaxSlotBytes = (uint64_t{1} << 31) - 1;
+
 bool MoveFilePointer(HANDLE file, uint64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
   SetLastError(NO_ERROR);
@@ -31,10 +35,12 @@ CRowStore::~CRowStore() {
 
 int CRowStore::Init(int32_t rowCount, int32_t rowBytes) {
   if (rowCount <= 0 || rowBytes <= 0 || m_slotCount != 0) return 0;
+  const int32_t slotCount = rowCount < MaxRowSlots ? rowCount : MaxRowSlots;
+  if (static_cast<uint64_t>(slotCount) * static_cast<uint64_t>(rowBytes) > kMaxSlotBytes) return 0;
   m_rowCount = rowCount;
   m_rowBytes = rowBytes;
   std::fill(std::begin(m_slotTable), std::end(m_slotTable), int16_t{-1});
-  if (!CreateSlots(rowCount < MaxRowSlots ? rowCount : MaxRowSlots)) return 0;
+  if (!CreateSlots(slotCount)) return 0;
   if (m_slotCount < m_rowCount && !(CreateRuns() && CreateBackingFile())) return 0;
   return 1;
 }

@@ -21,7 +21,8 @@ class CRowStore {
   CRowStore& operator=(const CRowStore&) = delete;
 
   // Makes min(rowCount, MaxRowSlots) slots and, for a taller image, a temporary
-  // file of rowCount x rowBytes bytes. 1 when ready, 0 when it failed.
+  // file of rowCount x rowBytes bytes. 1 when ready, 0 when it failed or
+  // when the slots would not fit in the 32-bit module's 2 GiB.
   int Init(int32_t rowCount, int32_t rowBytes);
 
   // Makes row present in a slot and returns its buffer, valid until the next

@@ -84,6 +84,38 @@ TEST(ReadContextTest, RefusesRowsTooWideForTheHeap) {
   EXPECT_EQ(CException::LiveObjects(), 0);
 }
 
+// Reading holds four rows at once (libpng's row and previous row, the reader's
+// work and decoded rows), so a row of more than a quarter of the 32-bit
+// module's 2 GiB is refused before libpng allocates and clears its own two.
+TEST(ReadContextTest, RefusesRowsOfMoreThanAQuarterOfTheAddressSpace) {
+  struct Case {
+    uint32_t width;
+    int bitDepth;
+    int colorType;
+    int interlace;
+  } cases[] = {
+      {1u << 29, 8, 0, 0},            // 2^29 + 2 bytes
+      {(1u << 29) / 3 + 8, 8, 2, 0},  // just above 2^29 bytes
+      {1u << 26, 16, 6, 1},           // 2^29 + 9 bytes, interlaced
+      {(1u << 28) - 64, 16, 6, 1},    // nearly 2 GiB
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    CTempPngFile file(CPngBuilder()
+                          .Ihdr(c.width, 1, c.bitDepth, c.colorType, c.interlace)
+                          .Idat(ZeroImageData(1, 1, 8, 0))
+                          .Iend()
+                          .Bytes());
+    CHostFile host(file.Path());
+    CPngReadContext codec(host.Get());
+    codec.ReadInfo();
+    const long before = FioAllocationCount();
+    EXPECT_FALSE(Succeeds([&] { codec.StartRows(); }));
+    EXPECT_EQ(FioAllocationCount(), before);
+  }
+  EXPECT_EQ(CException::LiveObjects(), 0);
+}
+
 TEST(ReadContextTest, TallImageFailsWhereItsDataEnds) {
   CTempPngFile file(
       CPngBuilder().Ihdr(1, kMaxDimension, 8, 0).Idat(ZeroImageData(1, 2, 8, 0)).Iend().Bytes());

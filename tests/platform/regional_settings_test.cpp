@@ -8,7 +8,7 @@
 
 // glibc's newlocale keeps a copy of $LOCPATH that it never frees; the compiled
 // locales below need LOCPATH, so LeakSanitizer is told about that leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 
 namespace {
 

@@ -241,6 +241,27 @@ TEST_F(RowStoreTest, BadArgumentsFail) {
   EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
 }
 
+// The 32-bit module's address space is 2 GiB: slots that together would fill
+// it fail Init at once, before any slot or file is made; one byte a row less fits.
+TEST_F(RowStoreTest, SlotsThatWouldFillTheAddressSpaceFailInit) {
+  constexpr int32_t kFourMiB = int32_t{1} << 22;  // 512 x 4 MiB = 2 GiB
+  const int32_t cases[][2] = {
+      {512, kFourMiB},
+      {600, kFourMiB},
+      {100000, int32_t{1} << 28},
+      {2, int32_t{1} << 30},
+  };
+  for (const auto& c : cases) {
+    CRowStore store;
+    const long before = FioAllocationCount();
+    EXPECT_EQ(store.Init(c[0], c[1]), 0) << c[0] << " x " << c[1];
+    EXPECT_EQ(FioAllocationCount(), before) << c[0] << " x " << c[1];
+  }
+  EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+  CRowStore fitting;
+  EXPECT_EQ(fitting.Init(512, kFourMiB - 1), 1);
+}
+
 TEST_F(RowStoreTest, InitTwiceFails) {
   CRowStore store;
   ASSERT_EQ(store.Init(10, kRowBytes), 1);

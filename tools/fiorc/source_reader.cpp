@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace fiorc {
@@ -122,7 +123,11 @@ class Lexer {
     if (end == std::string::npos || text_.find('\n', pos_) < end) {
       throw CompileError(Here(), "unterminated header name");
     }
-    token.text = "<" + text_.substr(pos_ + 1, end - pos_ - 1) + ">";
+    const std::string_view name = std::string_view(text_).substr(pos_ + 1, end - pos_ - 1);
+    token.text.reserve(name.size() + 2);
+    token.text.push_back('<');
+    token.text.append(name);
+    token.text.push_back('>');
     pos_ = end + 1;
     return token;
   }

@@ -121,7 +121,9 @@ void ProfileText::SetValue(std::string_view section, std::string_view key, std::
   std::string entry = std::string(key) + "=" + std::string(value);
   size_t header = FindSection(section);
   if (header == lines_.size()) {
-    InsertLine(lines_.size(), "[" + std::string(section) + "]");
+    std::string heading = "[";
+    heading.append(section).append("]");
+    InsertLine(lines_.size(), heading);
     InsertLine(lines_.size(), entry);
     return;
   }
