@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
+#   tools/install-deps.sh          the Linux build and its tests
+#   tools/install-deps.sh win32    also the 32-bit Windows build and Wine to test it
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libgmock-dev
           libbenchmark-dev pngcheck python3 python3-pil)
+if [ "${1:-}" = win32 ]; then
+  # The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
+  # and Wine with a display for the dialogs.
+  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+             libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
+             wine wine32:i386 xvfb xauth imagemagick x11-utils xdotool)
+fi
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+if [ "${1:-}" = win32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
