@@ -2,6 +2,7 @@
 
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
+#include "platform/temp_file.h"
 
 namespace {
 
@@ -50,16 +51,9 @@ bool CRowStore::CreateBackingFile() {
       fileBytes > INT64_MAX) {
     return false;
   }
-  char directory[MAX_PATH];
-  DWORD length = GetTempPathA(sizeof directory, directory);
-  if (length == 0 || length >= sizeof directory) return false;
-  // The name service creates the file exclusively; from then on it is ours to delete.
-  if (GetTempFileNameA(directory, "PNG$", 0, m_backingFileName) == 0) return false;
-  m_backingFileOpen = true;
-  // Opening the file that was just created, rather than creating one under the
-  // name, never replaces a file or link that appeared in between.
-  m_backingFile = CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  m_backingFile = FioCreateTempFile("PNG$", m_backingFileName, sizeof m_backingFileName);
+  // A file that was created is ours to delete, even when it could not be opened.
+  m_backingFileOpen = m_backingFileName[0] != '\0';
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
   return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
 }
