@@ -1,0 +1,12 @@
+# The tests for 32-bit Windows, run under Wine: GoogleTest is built from
+# Debian's sources with the cross compiler, and each test program runs as one
+# test, since starting Wine for every test case would take the run's time.
+set(FIO_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${FIO_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# Replaces GoogleTest's discovery, which would start Wine once per test case.
+function(gtest_discover_tests target)
+  add_test(NAME ${target} COMMAND ${target})
+endfunction()
