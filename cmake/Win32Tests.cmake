@@ -7,6 +7,12 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${FIO_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 # Replaces GoogleTest's discovery, which would start Wine once per test case.
+# A program that loads the module shares the prefix's settings file, which the
+# module writes when it is unloaded, so such programs run one at a time.
 function(gtest_discover_tests target)
   add_test(NAME ${target} COMMAND ${target})
+  get_target_property(dependencies ${target} MANUALLY_ADDED_DEPENDENCIES)
+  if(PNG32 IN_LIST dependencies)
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK windows_settings)
+  endif()
 endfunction()

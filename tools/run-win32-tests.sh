@@ -7,7 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-win32}" && cd "${1:-$root/build-win32}" && pwd)
-"$root/tools/build-win32.sh" "$build" -DFIO_BUILD_TESTS=ON
+# fiohost.exe is compared with the Linux fiohost, which the Linux build makes.
+linux="$root/build"
+[ -f "$linux/CMakeCache.txt" ] || cmake -S "$root" -B "$linux" >/dev/null
+cmake --build "$linux" -j"$(nproc)" --target fiohost PNG32
+"$root/tools/build-win32.sh" "$build" -DFIO_BUILD_TESTS=ON -DFIO_LINUX_FIOHOST="$linux/bin/fiohost"
 
 # A fresh prefix, so that no settings file or registry value of an earlier run counts.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
@@ -21,6 +25,8 @@ fi
 # Without a window manager, dialogs keep their captions and close at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+# The display's pixels per inch, which the Linux side is told through FIO_DISPLAY_DPI.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
 wineserver -w
 
 status=0
