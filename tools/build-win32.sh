@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-win32}" && cd "${1:-$root/build-win32}" && pwd)
 shift || true
 "$root/tools/install-deps.sh" win32
-deps="$build/deps"
+# FIO_WIN32_DEPS lets a second build tree share the cross-built libraries.
+deps=${FIO_WIN32_DEPS:-$build/deps}
 "$root/tools/cross-build-libpng.sh" "$deps/libpng"
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \

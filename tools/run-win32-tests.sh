@@ -13,6 +13,13 @@ linux="$root/build"
 cmake --build "$linux" -j"$(nproc)" --target fiohost PNG32
 "$root/tools/build-win32.sh" "$build" -DFIO_BUILD_TESTS=ON -DFIO_LINUX_FIOHOST="$linux/bin/fiohost"
 
+# The same commit built in another tree gives the same bytes.
+FIO_WIN32_DEPS="$build/deps" "$root/tools/build-win32.sh" "$build/reproduced" -DFIO_BUILD_TESTS=OFF
+for file in PNG32.fio fiohost.exe; do
+  cmp "$build/bin/$file" "$build/reproduced/bin/$file" ||
+    { echo "run-win32-tests: $file differs between two builds of one commit" >&2; exit 1; }
+done
+
 # A fresh prefix, so that no settings file or registry value of an earlier run counts.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 rm -rf "$WINEPREFIX"

@@ -94,8 +94,11 @@ def main():
                 for what in ("info", "rows", "convert")
                 if seen["linux"][what] != seen["windows"][what]]
 
+    formats = {name: run(host.prefix + ["format"], host.env) for name, host in hosts.items()}
+    problems = [] if formats["linux"] == formats["windows"] else [
+        f"format differs: linux {formats['linux']!r} windows {formats['windows']!r}"]
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        problems = [line for lines in pool.map(compare, files) for line in lines]
+        problems += [line for lines in pool.map(compare, files) for line in lines]
     for line in problems:
         print(line)
     print(f"compared {len(files)} files: {len(problems)} differences")
