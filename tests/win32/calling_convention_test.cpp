@@ -46,10 +46,10 @@ TEST(CallingConventionTest, EveryExportRemovesExactlyItsOwnArguments) {
     const char* name;
     uint32_t argumentBytes;
   } cases[] = {
-      {"tfDLLGetFileFmtNum", 0},     {"tfDLLGetFormatInfo", 0},      {"tfDLLGetFileData", 16},
-      {"tfDLLShowDlgFormatInfo", 12}, {"tfDLLShowDlgFileData", 24},   {"tfDLLShowDlgOpenOption", 20},
-      {"tfDLLShowDlgSaveOption", 20}, {"tfDLLFileRead", 24},          {"tfDLLFileWrite", 16},
-      {"tfDLLFileReadVector", 28},    {"tfDLLFileWriteVector", 20},   {"tfDLLGetOffsetTable", 8},
+      {"tfDLLGetFileFmtNum", 0},      {"tfDLLGetFormatInfo", 0},    {"tfDLLGetFileData", 16},
+      {"tfDLLShowDlgFormatInfo", 12}, {"tfDLLShowDlgFileData", 24}, {"tfDLLShowDlgOpenOption", 20},
+      {"tfDLLShowDlgSaveOption", 20}, {"tfDLLFileRead", 24},        {"tfDLLFileWrite", 16},
+      {"tfDLLFileReadVector", 28},    {"tfDLLFileWriteVector", 20}, {"tfDLLGetOffsetTable", 8},
       {"tfDLLGetPreviewImage", 8},    {"_tfDLLEscape@24", 24},
   };
   HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
@@ -102,11 +102,11 @@ T Argument(const uint32_t* frame, int index) {
 
 extern "C" int32_t FioReadRowProbeHandler(const uint32_t* frame) {
   probeLog->Record(frame);
-  return CRowCollector::Callback()(
-      Argument<HostTransferContext*>(frame, 1), Argument<int32_t>(frame, 2),
-      Argument<int32_t>(frame, 3), Argument<int32_t>(frame, 4), Argument<int32_t>(frame, 5),
-      Argument<BYTE**>(frame, 6), Argument<int32_t>(frame, 7), Argument<int32_t>(frame, 8),
-      Argument<uint32_t>(frame, 9));
+  return CRowCollector::Callback()(Argument<HostTransferContext*>(frame, 1),
+                                   Argument<int32_t>(frame, 2), Argument<int32_t>(frame, 3),
+                                   Argument<int32_t>(frame, 4), Argument<int32_t>(frame, 5),
+                                   Argument<BYTE**>(frame, 6), Argument<int32_t>(frame, 7),
+                                   Argument<int32_t>(frame, 8), Argument<uint32_t>(frame, 9));
 }
 
 extern "C" INT_PTR FioWriteRowProbeHandler(const uint32_t* frame) {
@@ -130,9 +130,8 @@ void ExpectSteadyFrames(const ProbeLog& log) {
 }
 
 // Reads a file through the module with callback; log, when given, learns the context.
-int32_t ReadThrough(const CLoadedModule& module, const std::string& path,
-                    ReadRowCallback callback, std::unique_ptr<CRowCollector>& collector,
-                    ProbeLog* log) {
+int32_t ReadThrough(const CLoadedModule& module, const std::string& path, ReadRowCallback callback,
+                    std::unique_ptr<CRowCollector>& collector, ProbeLog* log) {
   CHostFile file(path);
   CInspectedRecord record(GlobalFromValue(module.getFileData(file.Get(), 0, 0, 0)));
   if (record.Handle() == nullptr) return -100;

@@ -75,7 +75,7 @@ class CPeFile {
 struct ExportTable {
   std::string moduleName;
   uint32_t ordinalBase = 0;
-  std::vector<uint32_t> functionRvas;           // by ordinal - base
+  std::vector<uint32_t> functionRvas;                   // by ordinal - base
   std::vector<std::pair<std::string, uint32_t>> names;  // name, ordinal, in table order
 };
 
@@ -120,10 +120,10 @@ TEST(PeImageTest, ModuleExportsTheFourteenNamesAtTheirOrdinals) {
   EXPECT_EQ(table.ordinalBase, 2u);
 
   const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"tfDLLGetFileFmtNum", 2},      {"_tfDLLEscape@24", 3},       {"tfDLLGetFormatInfo", 11},
+      {"tfDLLGetFileFmtNum", 2},      {"_tfDLLEscape@24", 3},         {"tfDLLGetFormatInfo", 11},
       {"tfDLLGetFileData", 12},       {"tfDLLShowDlgFormatInfo", 13}, {"tfDLLShowDlgFileData", 14},
-      {"tfDLLShowDlgSaveOption", 15}, {"tfDLLFileRead", 16},        {"tfDLLFileWrite", 17},
-      {"tfDLLShowDlgOpenOption", 18}, {"tfDLLFileReadVector", 19},  {"tfDLLFileWriteVector", 20},
+      {"tfDLLShowDlgSaveOption", 15}, {"tfDLLFileRead", 16},          {"tfDLLFileWrite", 17},
+      {"tfDLLShowDlgOpenOption", 18}, {"tfDLLFileReadVector", 19},    {"tfDLLFileWriteVector", 20},
       {"tfDLLGetOffsetTable", 21},    {"tfDLLGetPreviewImage", 22},
   };
   // The loader finds names by binary search, so the table is sorted by name.
@@ -139,8 +139,8 @@ TEST(PeImageTest, ModuleExportsTheFourteenNamesAtTheirOrdinals) {
 }
 
 TEST(PeImageTest, ModuleAndHostImportOnlySystemDlls) {
-  const char* const systemDlls[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll",
-                                    "advapi32.dll", "msvcrt.dll"};
+  const char* const systemDlls[] = {"kernel32.dll", "user32.dll",   "gdi32.dll",
+                                    "comdlg32.dll", "advapi32.dll", "msvcrt.dll"};
   for (const char* path : {FIO_MODULE_PATH, FIOHOST_PATH}) {
     SCOPED_TRACE(path);
     CPeFile pe(path);
@@ -148,9 +148,8 @@ TEST(PeImageTest, ModuleAndHostImportOnlySystemDlls) {
     const std::vector<std::string> dlls = ReadImportedDlls(pe);
     EXPECT_FALSE(dlls.empty());
     for (std::string dll : dlls) {
-      std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-      });
+      std::transform(dll.begin(), dll.end(), dll.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       EXPECT_NE(std::find(std::begin(systemDlls), std::end(systemDlls), dll), std::end(systemDlls))
           << dll;
     }

@@ -1,12 +1,13 @@
 // The row store's temporary file on the real system: the C runtime's name in
 // the directory that TMP names, created exclusively, gone after the store.
+#include "platform/temp_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <string>
 
-#include "platform/temp_file.h"
 #include "read/row_store.h"
 #include "support/temp_directory.h"
 
