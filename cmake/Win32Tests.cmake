@@ -16,3 +16,7 @@ function(gtest_discover_tests target)
     set_tests_properties(${target} PROPERTIES RESOURCE_LOCK windows_settings)
   endif()
 endfunction()
+
+# g++ 12 for 32-bit targets reports an overlap that cannot happen inside
+# libstdc++'s inlined string concatenation ("text" + std::string) at -O2.
+add_compile_options(-Wno-restrict)
