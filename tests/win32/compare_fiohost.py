@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """fiohost.exe under Wine against fiohost on Linux, over every file of the PngSuite:
-the same exit status and output of `info --json` and `rows`, and the same file
-written by `convert` (its tIME chunk aside, since it records when it was written).
+the same exit status and output of `info --json` and `rows`, the same image
+from `read`, and the same file written by `convert` (its tIME chunk aside,
+since it records when it was written).
 
   compare_fiohost.py LINUX_FIOHOST WINDOWS_FIOHOST SUITE_DIR WORK_DIR
 """
@@ -55,10 +56,13 @@ class Host:
 
     def outcomes(self, png, work):
         written = work / (png.stem + ".png")
+        image = work / (png.stem + ".pam")
         results = {
             "info": run(self.prefix + ["info", str(png), "--json"], self.env),
             "rows": run(self.prefix + ["rows", str(png)], self.env),
         }
+        status, _ = run(self.prefix + ["read", str(png), str(image)], self.env)
+        results["read"] = (status, image.read_bytes() if image.exists() else None)
         status, _ = run(self.prefix + ["convert", str(png), str(written)], self.env)
         data = written.read_bytes() if written.exists() else None
         results["info"] = (results["info"][0], info_without_path(results["info"][1].decode()))
@@ -91,7 +95,7 @@ def main():
         seen = {name: host.outcomes(png, work / name) for name, host in hosts.items()}
         return [f"{png.name}: {what} differs: linux {seen['linux'][what]!r:.300} "
                 f"windows {seen['windows'][what]!r:.300}"
-                for what in ("info", "rows", "convert")
+                for what in ("info", "rows", "read", "convert")
                 if seen["linux"][what] != seen["windows"][what]]
 
     formats = {name: run(host.prefix + ["format"], host.env) for name, host in hosts.items()}
