@@ -17,3 +17,5 @@ void RunRows(const CommandInput& input);
 void RunWrite(const CommandInput& input);
 void RunConvert(const CommandInput& input);
 void RunSettings(const CommandInput& input);
+void RunProps(const CommandInput& input);
+void RunOptions(const CommandInput& input);

@@ -28,6 +28,14 @@ constexpr Command kCommands[] = {
      RunWrite},
     {"convert", "convert IN.png OUT.png", RunConvert},
     {"settings", "settings [KEY=VALUE ...]", RunSettings},
+    {"props",
+     "props FILE [--prev] [--next] [--press ok|escape|close|prev|next]\n"
+     "        [--screenshot OUT.png]",
+     RunProps},
+    {"options",
+     "options [--interlace on|off] [--description TEXT] [--compress more|faster]\n"
+     "        [--background RRGGBB] [--press ok|cancel|close] [--screenshot OUT.png]",
+     RunOptions},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "host/host_failure.h"
+#include "records/host_records.h"
 
 const char* const kExportNames[kExportCount] = {
     "tfDLLGetFileFmtNum",     "tfDLLGetFormatInfo",   "tfDLLGetFileData",
@@ -70,6 +71,19 @@ int32_t CFioModule::FileWrite(HFILE file, HGLOBAL record, HostTransferContext* c
                               WriteRowCallback writeRowProc) const {
   return Export<decltype(&tfDLLFileWrite)>(kFileWrite)(file, ValueFromGlobal(record), context,
                                                        writeRowProc);
+}
+
+int32_t CFioModule::ShowDlgFileData(HGLOBAL record, int32_t enablePrev, int32_t enableNext) const {
+  return Export<decltype(&tfDLLShowDlgFileData)>(kShowDlgFileData)(0, 0, ValueFromGlobal(record), 0,
+                                                                   enablePrev, enableNext);
+}
+
+// The record argument is locked and unlocked by the module but not read, so
+// the host passes a block of its own.
+int32_t CFioModule::ShowDlgSaveOption() const {
+  COwnedGlobal record(GlobalAlloc(GHND, FileData::kSize));
+  return Export<decltype(&tfDLLShowDlgSaveOption)>(kShowDlgSaveOption)(
+      0, 0, ValueFromGlobal(record.Get()), 0, 0);
 }
 
 std::string DefaultModulePath() {

@@ -42,6 +42,9 @@ class CFioModule {
                    ReadRowCallback readRowProc) const;
   int32_t FileWrite(HFILE file, HGLOBAL record, HostTransferContext* context,
                     WriteRowCallback writeRowProc) const;
+  // The dialogs, without an owner window.
+  int32_t ShowDlgFileData(HGLOBAL record, int32_t enablePrev, int32_t enableNext) const;
+  int32_t ShowDlgSaveOption() const;
 
  private:
   template <class Function>

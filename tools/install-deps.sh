@@ -5,7 +5,11 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev libgtest-dev libgmock-dev
-          libbenchmark-dev pngcheck python3 python3-pil)
+          libbenchmark-dev pngcheck python3 python3-pil
+          # the window layer's screenshots: FreeType and the fonts that stand for the dialogs' font
+          libfreetype-dev fonts-liberation fonts-dejavu-core
+          # windres and the headers it preprocesses the resource scripts with
+          binutils-mingw-w64-i686 gcc-mingw-w64-i686)
 if [ "${1:-}" = win32 ]; then
   # The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
   # and Wine with a display for the dialogs.

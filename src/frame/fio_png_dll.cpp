@@ -5,6 +5,9 @@
 #include "read/file_inspection.h"
 #include "read/image_reader.h"
 #include "records/escape.h"
+#include "records/record_view.h"
+#include "ui/properties_dialog.h"
+#include "ui/save_options_dialog.h"
 #include "write/image_writer.h"
 
 int32_t CFioPngDLL::GetFormatInfo() {
@@ -15,6 +18,19 @@ int32_t CFioPngDLL::GetFormatInfo() {
 
 int32_t CFioPngDLL::GetFileData(int32_t hFile, int32_t, int32_t, int32_t) {
   return ValueFromGlobal(GetPngFileData(hFile));
+}
+
+int32_t CFioPngDLL::ShowDlgFileData(int32_t, int32_t hWndParent, int32_t hFileData, int32_t,
+                                    int32_t enablePrev, int32_t enableNext) {
+  return ShowPropertiesDialog(WindowFromValue(hWndParent), GlobalFromValue(hFileData), enablePrev,
+                              enableNext);
+}
+
+// The host's record stays locked while the dialog runs; the dialog does not read it.
+int32_t CFioPngDLL::ShowDlgSaveOption(int32_t, int32_t hWndParent, int32_t hFileData, int32_t,
+                                      int32_t) {
+  CLockedBlock locked(GlobalFromValue(hFileData));
+  return ShowSaveOptionsDialog(WindowFromValue(hWndParent));
 }
 
 int32_t CFioPngDLL::FileRead(int32_t hFile, int32_t, int32_t hFileData,

@@ -9,6 +9,10 @@ class CFioPngDLL : public CFioDLL {
 
   int32_t GetFormatInfo() override;
   int32_t GetFileData(int32_t hFile, int32_t, int32_t, int32_t) override;
+  int32_t ShowDlgFileData(int32_t, int32_t hWndParent, int32_t hFileData, int32_t,
+                          int32_t enablePrev, int32_t enableNext) override;
+  int32_t ShowDlgSaveOption(int32_t, int32_t hWndParent, int32_t hFileData, int32_t,
+                            int32_t) override;
   int32_t FileRead(int32_t hFile, int32_t, int32_t hFileData, HostTransferContext* context,
                    ReadRowCallback readRowProc, int32_t) override;
   int32_t FileWrite(int32_t hFile, int32_t hFileData, HostTransferContext* context,

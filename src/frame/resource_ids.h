@@ -38,3 +38,34 @@
 #define IDS_ERR_DIALOG_TABLE_FULL 7024
 #define IDS_ERR_CREATE_PALETTE 7025
 #define IDS_ERR_UNKNOWN_DATA_TYPE 7026
+
+// Dialog templates.
+#define IDD_SAVE_OPTIONS 102
+#define IDD_PROPERTIES 103
+
+// Controls without an id of their own (labels, group boxes).
+#define IDC_STATIC (-1)
+
+// Save Options (102); OK, Cancel and Help are IDOK, IDCANCEL and IDHELP.
+#define IDC_INTERLACE 1000
+#define IDC_DESCRIPTION 1002
+#define IDC_COMPRESS_MORE 1003
+#define IDC_COMPRESS_FASTER 1004
+#define IDC_BACKGROUND_COLOR 1006
+
+// Properties (103): the value fields and the Prev and Next buttons; OK is IDOK.
+#define IDC_TRANSPARENT_COLOR 1008
+#define IDC_INTERLACED 1009
+#define IDC_DATA_TYPE 1101
+#define IDC_WIDTH 1102
+#define IDC_HEIGHT 1103
+#define IDC_RESOLUTION 1104
+#define IDC_IMAGE_SIZE 1105
+#define IDC_FILE_NAME 1106
+#define IDC_FORMAT 1107
+#define IDC_COMPRESSION 1108
+#define IDC_PREVIEW 1109
+#define IDC_FILE_SIZE 1110
+#define IDC_READABLE 1111
+#define IDC_PREV 1112
+#define IDC_NEXT 1113

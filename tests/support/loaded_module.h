@@ -15,6 +15,8 @@ class CLoadedModule {
     fileRead = Find<decltype(&tfDLLFileRead)>("tfDLLFileRead");
     fileWrite = Find<decltype(&tfDLLFileWrite)>("tfDLLFileWrite");
     escape = Find<decltype(&tfDLLEscape)>(FIO_ESCAPE_EXPORT_NAME);
+    showDlgFileData = Find<decltype(&tfDLLShowDlgFileData)>("tfDLLShowDlgFileData");
+    showDlgSaveOption = Find<decltype(&tfDLLShowDlgSaveOption)>("tfDLLShowDlgSaveOption");
   }
   ~CLoadedModule() { FreeLibrary(m_module); }
   CLoadedModule(const CLoadedModule&) = delete;
@@ -24,6 +26,8 @@ class CLoadedModule {
   decltype(&tfDLLFileRead) fileRead;
   decltype(&tfDLLFileWrite) fileWrite;
   decltype(&tfDLLEscape) escape;
+  decltype(&tfDLLShowDlgFileData) showDlgFileData;
+  decltype(&tfDLLShowDlgSaveOption) showDlgSaveOption;
 
  private:
   template <class F>

@@ -160,14 +160,6 @@ TEST(ScriptFeatures, StringsWithEscapesDefinesAndIncludes) {
   }
 }
 
-// Win32 style values, spelled out for the expectations.
-constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
-                   WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_SYSMENU = 0x00080000,
-                   WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, DS_SETFONT = 0x40,
-                   DS_MODALFRAME = 0x80, WS_EX_CONTEXTHELP = 0x400, WS_EX_STATICEDGE = 0x20000,
-                   BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_GROUPBOX = 7, BS_OWNERDRAW = 0xB,
-                   ES_AUTOHSCROLL = 0x80;
-
 TEST(ScriptFeatures, DialogTemplate) {
   LoadedModule module(LoadLibraryExA(FEATURES_RES_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE));
   ASSERT_NE(module.get(), nullptr);

@@ -16,6 +16,9 @@ enum class HandleKind : uint8_t {
   kFile,
   kPalette,
   kDeviceContext,
+  kWindow,
+  kWindowDC,
+  kBrush,
 };
 
 // What a handle refers to. Each concrete type names its kind as kKind.

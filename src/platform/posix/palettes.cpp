@@ -4,6 +4,7 @@
 
 #include "../win32.h"
 #include "handle_table.h"
+#include "window/gdi_surface.h"
 
 namespace fiowin {
 namespace {
@@ -84,6 +85,7 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (fiowin::RemoveHandle<Palette>(object) != nullptr) return TRUE;
+  if (fiowin::DeleteBrush(object)) return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }

@@ -1,0 +1,118 @@
+// fiohost options: the module's Save Options dialog over the saved options,
+// operated by the scripted user as a person would: the named controls set,
+// the colour chosen through the swatch button and the chooser, then a button
+// pressed. Options the dialog accepts are saved when the module unloads.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "frame/resource_ids.h"
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/dialog_choice.h"
+#include "host/host_failure.h"
+#include "host/module_loader.h"
+#ifndef _WIN32
+#include "platform/fio_dialog_script.h"
+#endif
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {{"--interlace", true}, {"--description", true},
+                                   {"--compress", true},  {"--background", true},
+                                   {"--press", true},     {"--screenshot", true}};
+
+constexpr NamedChoice kSwitches[] = {{"off", 0}, {"on", 1}};
+constexpr NamedChoice kCompressions[] = {{"more", IDC_COMPRESS_MORE},
+                                         {"faster", IDC_COMPRESS_FASTER}};
+enum Press { kPressOk, kPressCancel, kPressClose };
+constexpr NamedChoice kPresses[] = {
+    {"ok", kPressOk}, {"cancel", kPressCancel}, {"close", kPressClose}};
+
+// What the user does in the dialog, in this order.
+struct OptionsScript {
+  std::optional<int> interlace;
+  const std::string* description = nullptr;
+  std::optional<int> compression;  // the radio button to click
+  std::optional<COLORREF> background;
+  const std::string* screenshot = nullptr;
+  int press = kPressOk;
+};
+
+#ifndef _WIN32
+// Runs once the dialog shows the saved options: the check box is clicked only
+// when its state differs from the one asked for, and an indeterminate box
+// takes two clicks to be cleared.
+void PlayOptionsScript(HWND dialog, void* context) {
+  const auto* script = static_cast<const OptionsScript*>(context);
+  if (script->interlace) {
+    const UINT state = IsDlgButtonChecked(dialog, IDC_INTERLACE);
+    const bool wantOn = *script->interlace != 0;
+    if (wantOn ? state != BST_CHECKED : state != BST_UNCHECKED) FioScriptClick(IDC_INTERLACE);
+    if (!wantOn && state == BST_INDETERMINATE) FioScriptClick(IDC_INTERLACE);
+  }
+  if (script->description) FioScriptSetText(IDC_DESCRIPTION, script->description->c_str());
+  if (script->compression) FioScriptClick(*script->compression);
+  if (script->background) {
+    FioScriptClick(IDC_BACKGROUND_COLOR);
+    FioScriptChooseColor(*script->background);
+  }
+  if (script->screenshot) FioScriptScreenshot(script->screenshot->c_str());
+  switch (script->press) {
+    case kPressOk:
+      FioScriptClick(IDOK);
+      break;
+    case kPressCancel:
+      FioScriptClick(IDCANCEL);
+      break;
+    case kPressClose:
+      FioScriptClose();
+      break;
+  }
+}
+#endif
+
+OptionsScript ParseOptionsScript(const CommandArgs& args) {
+  OptionsScript script;
+  if (const std::string* v = args.Value("--interlace")) {
+    script.interlace = ParseChoice("--interlace", *v, kSwitches);
+  }
+  script.description = args.Value("--description");
+  if (const std::string* v = args.Value("--compress")) {
+    script.compression = ParseChoice("--compress", *v, kCompressions);
+  }
+  if (const std::string* v = args.Value("--background")) {
+    const RgbTriple rgb = ParseRgbHex("--background", *v);
+    script.background = RGB(rgb.red, rgb.green, rgb.blue);
+  }
+  if (const std::string* v = args.Value("--press"))
+    script.press = ParseChoice("--press", *v, kPresses);
+  script.screenshot = args.Value("--screenshot");
+  return script;
+}
+
+}  // namespace
+
+void RunOptions(const CommandInput& input) {
+  CommandArgs args = ParseCommandArgs("options", input.args, kOptions, 0, 0);
+  OptionsScript script = ParseOptionsScript(args);
+  CFioModule module(input.modulePath);
+#ifndef _WIN32
+  FioScriptClear();
+  FioScriptCall(PlayOptionsScript, &script);
+#else
+  ThrowUsage("options: the scripted dialog needs the POSIX window layer");
+#endif
+  const int32_t result = module.ShowDlgSaveOption();
+  std::printf("result: %d\n", result);
+  std::fflush(stdout);
+  if (result == -1) ThrowRefused(module.Path(), "the module cannot show its Save Options dialog");
+  if (result == 0 && script.press == kPressOk) {
+    ThrowRefused(module.Path(), "the Save Options dialog did not accept the options");
+  }
+#ifndef _WIN32
+  if (FioScriptFailures() != 0) {
+    ThrowRefused(module.Path(), "the dialog did not take every scripted action");
+  }
+#endif
+}

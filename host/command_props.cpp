@@ -1,0 +1,96 @@
+// fiohost props: the module's Properties dialog for a file, operated by the
+// scripted user; prints each value field as the dialog holds it, then the result.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/resource_ids.h"
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/dialog_choice.h"
+#include "host/host_failure.h"
+#include "host/png_input.h"
+#ifndef _WIN32
+#include "platform/fio_dialog_script.h"
+#endif
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"--prev", false}, {"--next", false}, {"--press", true}, {"--screenshot", true}};
+
+enum Press { kPressOk, kPressEscape, kPressClose, kPressPrev, kPressNext };
+constexpr NamedChoice kPresses[] = {{"ok", kPressOk},
+                                    {"escape", kPressEscape},
+                                    {"close", kPressClose},
+                                    {"prev", kPressPrev},
+                                    {"next", kPressNext}};
+
+// The value fields in the template's order.
+constexpr int kValueFields[] = {IDC_DATA_TYPE,  IDC_WIDTH,     IDC_HEIGHT,   IDC_RESOLUTION,
+                                IDC_IMAGE_SIZE, IDC_FILE_NAME, IDC_FORMAT,   IDC_COMPRESSION,
+                                IDC_PREVIEW,    IDC_FILE_SIZE, IDC_READABLE, IDC_TRANSPARENT_COLOR,
+                                IDC_INTERLACED};
+
+#ifndef _WIN32
+void ReadValueFields(HWND dialog, void* context) {
+  auto* lines = static_cast<std::vector<std::string>*>(context);
+  for (int id : kValueFields) {
+    char text[300];
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    lines->push_back(std::to_string(id) + ": " + text);
+  }
+}
+
+void QueuePress(int press) {
+  switch (press) {
+    case kPressOk:
+      FioScriptClick(IDOK);
+      break;
+    case kPressEscape:
+      FioScriptPressKey(FIO_KEY_ESCAPE);
+      break;
+    case kPressClose:
+      FioScriptClose();
+      break;
+    case kPressPrev:
+      FioScriptClick(IDC_PREV);
+      break;
+    case kPressNext:
+      FioScriptClick(IDC_NEXT);
+      break;
+  }
+}
+#endif
+
+}  // namespace
+
+void RunProps(const CommandInput& input) {
+  CommandArgs args = ParseCommandArgs("props", input.args, kOptions, 1, 1);
+  const std::string* pressName = args.Value("--press");
+  const int press = pressName ? ParseChoice("--press", *pressName, kPresses) : kPressOk;
+  const std::string* screenshot = args.Value("--screenshot");
+  const std::string& path = args.positionals[0];
+
+  CFioModule module(input.modulePath);
+  CInspectedFile file = InspectFile(module, path);
+  std::vector<std::string> fields;
+#ifndef _WIN32
+  FioScriptClear();
+  if (screenshot) FioScriptScreenshot(screenshot->c_str());
+  FioScriptCall(ReadValueFields, &fields);
+  QueuePress(press);
+#else
+  (void)press;
+  if (screenshot) ThrowUsage("props: --screenshot needs the POSIX window layer");
+#endif
+  const int32_t result = module.ShowDlgFileData(file.record.Get(), args.Has("--prev") ? 1 : 0,
+                                                args.Has("--next") ? 1 : 0);
+  for (const std::string& line : fields) std::printf("%s\n", line.c_str());
+  std::printf("result: %d\n", result);
+  std::fflush(stdout);
+  if (result == 0) ThrowRefused(path, "the module cannot show its Properties dialog");
+#ifndef _WIN32
+  if (FioScriptFailures() != 0) ThrowRefused(path, "the dialog did not take every scripted action");
+#endif
+}

@@ -1,0 +1,110 @@
+// fiohost props and options: the module's dialogs run by the scripted user.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fiohost_sandbox.h"
+
+namespace {
+
+class FiohostDialogsTest : public FiohostTest {
+ protected:
+  std::string Settings() {
+    std::ifstream in(WindowsDirectory() / "Tamso32.INI");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(FiohostDialogsTest, PropsPrintsEveryValueFieldAndTheResult) {
+  const std::string out = RunOk({"props", Suite("basn2c08.png")});
+  EXPECT_NE(out.find("1101: RGB True Color (24-bit)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("1102: 32 Pixels\n1103: 32 Pixels\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("1105: 3,072 Bytes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("1106: /.../"), std::string::npos) << out;
+  EXPECT_NE(out.find("1110: 145 Bytes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("1008: None\n1009: No\nresult: 1\n"), std::string::npos) << out;
+}
+
+TEST_F(FiohostDialogsTest, PropsPressesTheButtonAsked) {
+  const struct {
+    std::vector<std::string> flags;
+    const char* result;
+  } cases[] = {
+      {{}, "result: 1\n"},
+      {{"--press", "escape"}, "result: 1\n"},
+      {{"--press", "close"}, "result: 1\n"},
+      {{"--prev", "--next", "--press", "prev"}, "result: 2\n"},
+      {{"--next", "--press", "next"}, "result: 3\n"},
+      // A disabled Next ignores the click; the dialog is then closed.
+      {{"--prev", "--press", "next"}, "result: 1\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"props", Suite("basn0g01.png")};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const std::string out = RunOk(args);
+    EXPECT_NE(out.find(c.result), std::string::npos) << out;
+  }
+}
+
+TEST_F(FiohostDialogsTest, OptionsSetsTheControlsAndTheSettingsAreSavedOnOk) {
+  const std::string out = RunOk({"options", "--interlace", "on", "--description", "Holiday",
+                                 "--compress", "faster", "--background", "3366CC"});
+  EXPECT_EQ(out, "result: 1\n");
+  const std::string settings = Settings();
+  for (const char* line : {"Interlace=1", "Description=Holiday", "Speed=1", "BkgndRed=51",
+                           "BkgndGreen=102", "BkgndBlue=204"}) {
+    EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+  }
+  // The next run shows these; turning interlacing off takes one click.
+  EXPECT_EQ(RunOk({"options", "--interlace", "off"}), "result: 1\n");
+  EXPECT_NE(Settings().find("Interlace=0"), std::string::npos);
+  EXPECT_NE(Settings().find("Description=Holiday"), std::string::npos);
+}
+
+TEST_F(FiohostDialogsTest, OptionsCancelledKeepsTheSettings) {
+  RunOk({"options", "--description", "Kept"});
+  for (const char* press : {"cancel", "close"}) {
+    EXPECT_EQ(
+        RunOk({"options", "--description", "Lost", "--background", "FFFFFF", "--press", press}),
+        "result: 0\n");
+    EXPECT_NE(Settings().find("Description=Kept"), std::string::npos) << press;
+    EXPECT_NE(Settings().find("BkgndRed=0"), std::string::npos) << press;
+  }
+}
+
+TEST_F(FiohostDialogsTest, ScreenshotsAreWrittenAsPngFiles) {
+  RunOk({"props", Suite("basn2c08.png"), "--screenshot", Work("props.png")});
+  RunOk({"options", "--screenshot", Work("options.png")});
+  for (const char* name : {"props.png", "options.png"}) {
+    const std::vector<uint8_t> bytes = ReadFile(Work(name));
+    ASSERT_GT(bytes.size(), 8u) << name;
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
+    EXPECT_TRUE(PassesPngcheck(Work(name))) << name;
+  }
+}
+
+TEST_F(FiohostDialogsTest, UsageErrorsNameTheOption) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"props"}, "props"},
+      {{"props", Suite("basn2c08.png"), "--press", "later"}, "--press"},
+      {{"options", "--interlace", "maybe"}, "--interlace"},
+      {{"options", "--compress", "best"}, "--compress"},
+      {{"options", "--background", "red"}, "--background"},
+      {{"options", "--press", "escape"}, "--press"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = Run(c.args);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << c.message;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Screenshots: the PNG has the dialog's size (or the size of a dialog and the
+// chooser over it), shows owner-drawn controls as their owner painted them,
+// and a file that cannot be written is reported and counted.
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../scoped_environment.h"
+#include "window_test_support.h"
+
+namespace window_test {
+namespace {
+
+using fiowin_test::ScopedTempDir;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<png_byte> rgb;
+  COLORREF At(int x, int y) const {
+    const png_byte* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  }
+};
+
+bool ReadPicture(const std::string& path, Picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+class ScreenshotTest : public WindowTest {
+ protected:
+  ScopedTempDir dir_;
+};
+
+TEST_F(ScreenshotTest, ShowsTheDialogAtItsSizeWithTheOwnerDrawnSwatch) {
+  std::string path = dir_ / "controls.png";
+  RECT window{};
+  RECT swatch{};
+  log_.swatchColor = RGB(12, 200, 34);
+  WhileOpen([&](HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_NAME, "typed text");
+    SetDlgItemTextA(dialog, IDC_READ_ONLY, "read-only text");
+    CheckDlgButton(dialog, IDC_CHECK, BST_CHECKED);
+    CheckDlgButton(dialog, IDC_FAST, BST_CHECKED);
+    EnableWindow(GetDlgItem(dialog, IDHELP), FALSE);
+    GetWindowRect(dialog, &window);
+    GetWindowRect(GetDlgItem(dialog, IDC_SWATCH), &swatch);
+  });
+  FioScriptScreenshot(path.c_str());
+  FioScriptPressKey(FIO_KEY_ESCAPE);
+  EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+  EXPECT_EQ(FioScriptFailures(), 0);
+
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(path, picture));
+  EXPECT_EQ(picture.width, window.right - window.left);
+  EXPECT_EQ(picture.height, window.bottom - window.top);
+  int x = (swatch.left + swatch.right) / 2 - window.left;
+  int y = (swatch.top + swatch.bottom) / 2 - window.top;
+  EXPECT_EQ(picture.At(x, y), RGB(12, 200, 34));
+}
+
+TEST_F(ScreenshotTest, ShowsTheChooserOverItsOwner) {
+  std::string path = dir_ / "chooser.png";
+  RECT owner{};
+  RECT chooser{};
+  static COLORREF custom[16];
+  std::fill(std::begin(custom), std::end(custom), RGB(255, 255, 255));
+  WhileOpen([&](HWND dialog) {
+    GetWindowRect(dialog, &owner);
+    CHOOSECOLORA request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = dialog;
+    request.lpCustColors = custom;
+    request.rgbResult = RGB(255, 0, 0);
+    request.Flags = CC_RGBINIT;
+    ChooseColorA(&request);
+  });
+  WhileOpen([&](HWND window) { GetWindowRect(window, &chooser); });
+  FioScriptScreenshot(path.c_str());
+  FioScriptCancelColor();
+  FioScriptPressKey(FIO_KEY_ESCAPE);
+  EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(path, picture));
+  EXPECT_EQ(picture.width, std::max(owner.right, chooser.right) - std::min(owner.left, chooser.left));
+  EXPECT_EQ(picture.height, std::max(owner.bottom, chooser.bottom) - std::min(owner.top, chooser.top));
+}
+
+TEST_F(ScreenshotTest, UnwritableFileIsReportedAndCounted) {
+  std::string path = dir_ / "missing-directory/shot.png";
+  FioScriptScreenshot(path.c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find(path), std::string::npos) << errors;
+  EXPECT_EQ(FioScriptFailures(), 1);
+  EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+}
+
+}  // namespace
+}  // namespace window_test
