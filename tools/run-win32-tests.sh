@@ -39,4 +39,6 @@ wineserver -w
 status=0
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
 wineserver -w
+# The dialogs, on a virtual display.
+bash "$root/tools/run-win32-dialog-tests.sh" "$build" || status=$?
 exit "$status"
