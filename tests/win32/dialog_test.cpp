@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -221,6 +222,69 @@ TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
   EXPECT_EQ(width, "32 Pixels");
   EXPECT_EQ(format, "Portable Network Graphics");
   EXPECT_TRUE(shot);
+}
+
+// A value of the user's regional settings, set for the life of the object.
+class CScopedRegionalValue {
+ public:
+  CScopedRegionalValue(const char* name, const char* value) : m_name(name) {
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, nullptr, 0,
+                    KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr);
+    char previous[80];
+    DWORD size = sizeof previous;
+    m_hadPrevious = RegQueryValueExA(m_key, name, nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(previous), &size) == ERROR_SUCCESS;
+    if (m_hadPrevious) m_previous.assign(previous, size > 0 ? size - 1 : 0);
+    Set(value);
+  }
+  ~CScopedRegionalValue() {
+    if (m_hadPrevious) {
+      Set(m_previous.c_str());
+    } else {
+      RegDeleteValueA(m_key, m_name);
+    }
+    RegCloseKey(m_key);
+  }
+  CScopedRegionalValue(const CScopedRegionalValue&) = delete;
+  CScopedRegionalValue& operator=(const CScopedRegionalValue&) = delete;
+
+ private:
+  void Set(const char* value) {
+    RegSetValueExA(m_key, m_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>(std::strlen(value) + 1));
+  }
+
+  const char* m_name;
+  HKEY m_key = nullptr;
+  bool m_hadPrevious = false;
+  std::string m_previous;
+};
+
+TEST(DialogTest, PropertiesFollowTheRegionalMeasureAndSeparator) {
+  CScopedRegionalValue measure("iMeasure", "0");
+  CScopedRegionalValue separator("sThousand", ".");
+  HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
+  ASSERT_NE(module, nullptr);
+  auto showFileData = ExportOf<decltype(&tfDLLShowDlgFileData)>(module, "tfDLLShowDlgFileData");
+  std::string resolution, imageSize, fileSize;
+  {
+    CSuiteRecord record(module, "basi3p08.png");
+    std::thread user([&] {
+      HWND dialog = WaitForDialog("Properties");
+      if (dialog == nullptr) return;
+      resolution = ControlText(dialog, IDC_RESOLUTION);
+      imageSize = ControlText(dialog, IDC_IMAGE_SIZE);
+      fileSize = ControlText(dialog, IDC_FILE_SIZE);
+      Press(dialog, IDOK);
+    });
+    EXPECT_EQ(showFileData(0, 0, record.Value(), 0, 0, 0), 1);
+    user.join();
+  }
+  FreeLibrary(module);
+  // 96 pixels per inch from the display are 38 per centimetre.
+  EXPECT_EQ(resolution, "38 Pixels/Cm");
+  EXPECT_EQ(imageSize, "1.024 Bytes");
+  EXPECT_EQ(fileSize, "1.527 Bytes");
 }
 
 }  // namespace
