@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -198,27 +199,38 @@ TEST(DialogTest, SaveOptionsAreSetHelpIsAnsweredAndOkKeepsThem) {
   EXPECT_EQ(SettingsValue("Description"), "Written under Wine");
 }
 
-TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
+// Shows the Properties of a PngSuite file; user acts on the dialog from a
+// second thread. The dialog's result, or -100 when the module cannot be loaded.
+int32_t ShowProperties(const char* file, int32_t enablePrev, int32_t enableNext,
+                       const std::function<void(HWND)>& user) {
   HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
-  ASSERT_NE(module, nullptr);
+  if (module == nullptr) return -100;
   auto showFileData = ExportOf<decltype(&tfDLLShowDlgFileData)>(module, "tfDLLShowDlgFileData");
-  std::string width, format;
-  bool shot = false;
+  int32_t result;
   {
-    CSuiteRecord record(module, "basi3p08.png");
-    std::thread user([&] {
-      HWND dialog = WaitForDialog("Properties");
-      if (dialog == nullptr) return;
-      width = ControlText(dialog, IDC_WIDTH);
-      format = ControlText(dialog, IDC_FORMAT);
-      PaintNow(dialog);
-      shot = HaveScreenTaken("properties", dialog);
-      Press(dialog, IDC_NEXT);
+    CSuiteRecord record(module, file);
+    std::thread second([&] {
+      if (HWND dialog = WaitForDialog("Properties")) user(dialog);
     });
-    EXPECT_EQ(showFileData(0, 0, record.Value(), 0, 1, 1), 3);
-    user.join();
+    result = showFileData(0, 0, record.Value(), 0, enablePrev, enableNext);
+    second.join();
   }
   FreeLibrary(module);
+  return result;
+}
+
+TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
+  std::string width, format;
+  bool shot = false;
+  EXPECT_EQ(ShowProperties("basi3p08.png", 1, 1,
+                           [&](HWND dialog) {
+                             width = ControlText(dialog, IDC_WIDTH);
+                             format = ControlText(dialog, IDC_FORMAT);
+                             PaintNow(dialog);
+                             shot = HaveScreenTaken("properties", dialog);
+                             Press(dialog, IDC_NEXT);
+                           }),
+            3);
   EXPECT_EQ(width, "32 Pixels");
   EXPECT_EQ(format, "Portable Network Graphics");
   EXPECT_TRUE(shot);
@@ -263,24 +275,15 @@ class CScopedRegionalValue {
 TEST(DialogTest, PropertiesFollowTheRegionalMeasureAndSeparator) {
   CScopedRegionalValue measure("iMeasure", "0");
   CScopedRegionalValue separator("sThousand", ".");
-  HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
-  ASSERT_NE(module, nullptr);
-  auto showFileData = ExportOf<decltype(&tfDLLShowDlgFileData)>(module, "tfDLLShowDlgFileData");
   std::string resolution, imageSize, fileSize;
-  {
-    CSuiteRecord record(module, "basi3p08.png");
-    std::thread user([&] {
-      HWND dialog = WaitForDialog("Properties");
-      if (dialog == nullptr) return;
-      resolution = ControlText(dialog, IDC_RESOLUTION);
-      imageSize = ControlText(dialog, IDC_IMAGE_SIZE);
-      fileSize = ControlText(dialog, IDC_FILE_SIZE);
-      Press(dialog, IDOK);
-    });
-    EXPECT_EQ(showFileData(0, 0, record.Value(), 0, 0, 0), 1);
-    user.join();
-  }
-  FreeLibrary(module);
+  EXPECT_EQ(ShowProperties("basi3p08.png", 0, 0,
+                           [&](HWND dialog) {
+                             resolution = ControlText(dialog, IDC_RESOLUTION);
+                             imageSize = ControlText(dialog, IDC_IMAGE_SIZE);
+                             fileSize = ControlText(dialog, IDC_FILE_SIZE);
+                             Press(dialog, IDOK);
+                           }),
+            1);
   // 96 pixels per inch from the display are 38 per centimetre.
   EXPECT_EQ(resolution, "38 Pixels/Cm");
   EXPECT_EQ(imageSize, "1.024 Bytes");
