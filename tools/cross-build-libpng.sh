@@ -38,8 +38,6 @@ work="$prefix/source"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-# apt-get runs its download as the unprivileged _apt user, which must be able to write here.
-chmod 0777 "$work"
 # The newest version the archives offer; an older one only when a mirror
 # cannot serve the newest, said aloud.
 fetched=
@@ -52,7 +50,6 @@ for version in $(apt-cache showsrc libpng1.6 | awk '/^Version:/ {print $2}' | so
   rm -f libpng1.6_*
 done
 [ -n "$fetched" ] || { echo "libpng: no libpng1.6 source package can be downloaded" >&2; exit 1; }
-chmod 0755 "$work"
 dsc=$(ls libpng1.6_*.dsc)
 echo "libpng: checking $dsc" >&2
 gpgv --keyring /usr/share/keyrings/debian-keyring.gpg "$dsc" 2>/dev/null || {
