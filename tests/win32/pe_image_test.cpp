@@ -29,6 +29,9 @@ class CPeFile {
   }
 
   bool IsValid() const { return m_valid; }
+  bool Contains(const std::string& text) const {
+    return std::search(m_bytes.begin(), m_bytes.end(), text.begin(), text.end()) != m_bytes.end();
+  }
   uint16_t Machine() const { return U16(m_pe + 4); }
   uint32_t TimeDateStamp() const { return U32(m_pe + 8); }
   // Data directory entry index: its RVA (0 when absent).
@@ -153,8 +156,19 @@ TEST(PeImageTest, ModuleAndHostImportOnlySystemDlls) {
       EXPECT_NE(std::find(std::begin(systemDlls), std::end(systemDlls), dll), std::end(systemDlls))
           << dll;
     }
-    // Two builds of one commit are alike only without the link time in the header.
+  }
+}
+
+// Two builds of one commit are alike only without the link time in the header
+// and without the folders they were built in.
+TEST(PeImageTest, ModuleAndHostCarryNoTimeStampNorBuildFolder) {
+  for (const char* path : {FIO_MODULE_PATH, FIOHOST_PATH}) {
+    SCOPED_TRACE(path);
+    CPeFile pe(path);
+    ASSERT_TRUE(pe.IsValid());
     EXPECT_EQ(pe.TimeDateStamp(), 0u);
+    EXPECT_FALSE(pe.Contains(FIO_SOURCE_DIR));
+    EXPECT_FALSE(pe.Contains(FIO_BINARY_DIR));
   }
 }
 
