@@ -101,16 +101,18 @@ void RunOptions(const CommandInput& input) {
   FioScriptClear();
   FioScriptCall(PlayOptionsScript, &script);
 #else
-  ThrowUsage("options: the scripted dialog needs the POSIX window layer");
+  // On Windows the dialog is the real one, for a person to operate.
+  if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
 #endif
   const int32_t result = module.ShowDlgSaveOption();
   std::printf("result: %d\n", result);
   std::fflush(stdout);
   if (result == -1) ThrowRefused(module.Path(), "the module cannot show its Save Options dialog");
+#ifndef _WIN32
+  // Pressing OK over valid options accepts them; 0 then means there was no dialog.
   if (result == 0 && script.press == kPressOk) {
     ThrowRefused(module.Path(), "the Save Options dialog did not accept the options");
   }
-#ifndef _WIN32
   if (FioScriptFailures() != 0) {
     ThrowRefused(module.Path(), "the dialog did not take every scripted action");
   }

@@ -81,8 +81,10 @@ void RunProps(const CommandInput& input) {
   FioScriptCall(ReadValueFields, &fields);
   QueuePress(press);
 #else
+  // On Windows the dialog is the real one, for a person to operate.
   (void)press;
-  if (screenshot) ThrowUsage("props: --screenshot needs the POSIX window layer");
+  if (pressName || screenshot)
+    ThrowUsage("props: --press and --screenshot need the POSIX window layer");
 #endif
   const int32_t result = module.ShowDlgFileData(file.record.Get(), args.Has("--prev") ? 1 : 0,
                                                 args.Has("--next") ? 1 : 0);

@@ -51,10 +51,14 @@ void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int maxChars) {
 void DDX_Radio(CDataExchange* pDX, int id, int& value) {
   HWND control = pDX->PrepareCtrl(id);
   if (pDX->m_bSaveAndValidate) value = -1;
-  // The group runs from id to the next control that starts a group.
+  // The group runs from id to the next control that starts a group; its radio
+  // buttons count from 0.
   int index = 0;
   for (HWND button = control; button != nullptr; button = GetWindow(button, GW_HWNDNEXT)) {
-    if (button != control && (GetWindowLongA(button, GWL_STYLE) & WS_GROUP) != 0) break;
+    const LONG style = GetWindowLongA(button, GWL_STYLE);
+    if (button != control && (style & WS_GROUP) != 0) break;
+    const LONG type = style & BS_TYPEMASK;
+    if (type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON) continue;
     if (pDX->m_bSaveAndValidate) {
       if (value == -1 && SendMessageA(button, BM_GETCHECK, 0, 0) != BST_UNCHECKED) value = index;
     } else {

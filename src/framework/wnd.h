@@ -12,7 +12,6 @@ class CWnd {
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
 
-  HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
   // Invalidates the whole client area; erase repaints the background too.
   void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
 

@@ -14,8 +14,8 @@
 //                      BN_CLICKED, an automatic check box toggles, an automatic
 //                      radio button checks itself and unchecks its group; the
 //                      control takes the focus; a disabled or hidden one ignores it
-//   FioScriptPressKey  Enter presses the default push button (IDOK when there is
-//                      none); Escape sends IDCANCEL
+//   FioScriptPressKey  Enter presses the focused push button, else the default
+//                      one (IDOK when there is none); Escape sends IDCANCEL
 //   FioScriptClose     the close box: WM_CLOSE, which the dialog manager turns
 //                      into IDCANCEL unless the dialog procedure handles it
 //   FioScriptChooseColor / FioScriptCancelColor

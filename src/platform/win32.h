@@ -189,6 +189,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL SetCurrentDirectoryA(LPCSTR path);
+
+// Lower case in place by the system's single-byte character set.
+DWORD CharLowerBuffA(LPSTR text, DWORD length);
 
 // Module entry: the shared object's load and unload call DllMain with these reasons.
 #define DLL_PROCESS_DETACH 0
@@ -622,15 +626,5 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
-
-// ---- Asked for by the dialogs (src/ui), for libfiowin to implement -----------
-extern "C" {
-// The process's current directory; Help makes the module's directory current
-// while it asks for the help file, then restores it.
-BOOL SetCurrentDirectoryA(LPCSTR path);
-// Lower case in place, by the system's character set: the Properties dialog
-// shows file names this way.
-DWORD CharLowerBuffA(LPSTR text, DWORD length);
-}  // extern "C"
 
 #endif  // _WIN32

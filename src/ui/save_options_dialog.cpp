@@ -5,7 +5,6 @@
 
 #include "frame/resource_ids.h"
 #include "frame/settings.h"
-#include "framework/win_app.h"
 #include "ui/centered_color_dialog.h"
 #include "ui/help_file.h"
 

@@ -8,8 +8,8 @@ namespace fio::test {
 namespace {
 
 constexpr uint16_t kDialogType = 5;
-constexpr uint32_t kSetFont = 0x0040;     // DS_SETFONT
-constexpr uint32_t kShellFont = 0x0048;   // DS_SHELLFONT
+constexpr uint32_t kSetFont = 0x0040;    // DS_SETFONT
+constexpr uint32_t kShellFont = 0x0048;  // DS_SHELLFONT
 
 // The predefined control classes by their ordinals.
 std::string ClassNameOfOrdinal(uint16_t ordinal) {
@@ -100,8 +100,8 @@ fio::res::DialogRect ReadRect(Cursor& in) {
 fio::res::DialogTemplate DecodeResDialog(const std::vector<uint8_t>& data) {
   Cursor in(data.data(), data.size());
   fio::res::DialogTemplate dialog;
-  const bool extended = data.size() >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF &&
-                        data[3] == 0xFF;
+  const bool extended =
+      data.size() >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF;
   uint16_t count = 0;
   if (extended) {
     in.Skip(4);

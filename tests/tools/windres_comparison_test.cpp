@@ -48,16 +48,16 @@ void ExpectSameControl(const DialogItem& windres, const DialogItem& fiorc) {
   EXPECT_EQ(ClassKey(fiorc.className), ClassKey(windres.className));
   EXPECT_EQ(static_cast<uint16_t>(fiorc.id), static_cast<uint16_t>(windres.id));
   EXPECT_EQ(fiorc.text, windres.text);
-  EXPECT_EQ(fiorc.style, windres.style) << std::hex << "fiorc 0x" << fiorc.style << ", windres 0x"
-                                        << windres.style;
+  EXPECT_EQ(fiorc.style, windres.style)
+      << std::hex << "fiorc 0x" << fiorc.style << ", windres 0x" << windres.style;
   EXPECT_EQ(fiorc.exStyle, windres.exStyle);
   EXPECT_EQ(Describe(fiorc.rect), Describe(windres.rect));
   EXPECT_EQ(fiorc.helpId, windres.helpId);
 }
 
 void ExpectSameDialog(const DialogTemplate& windres, const DialogTemplate& fiorc) {
-  EXPECT_EQ(fiorc.style, windres.style) << std::hex << "fiorc 0x" << fiorc.style << ", windres 0x"
-                                        << windres.style;
+  EXPECT_EQ(fiorc.style, windres.style)
+      << std::hex << "fiorc 0x" << fiorc.style << ", windres 0x" << windres.style;
   EXPECT_EQ(fiorc.exStyle, windres.exStyle);
   EXPECT_EQ(Describe(fiorc.rect), Describe(windres.rect));
   EXPECT_EQ(fiorc.caption, windres.caption);

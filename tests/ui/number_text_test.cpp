@@ -11,6 +11,10 @@
 #include "platform/scoped_environment.h"
 #include "ui_resources.h"
 
+// glibc's newlocale keeps a copy of $LOCPATH that it never frees; the compiled
+// locale below needs LOCPATH, so LeakSanitizer is told about that leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 using fiowin_test::ScopedEnv;

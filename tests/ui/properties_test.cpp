@@ -7,6 +7,7 @@
 
 #include "dialog_test_fixture.h"
 #include "frame/resource_ids.h"
+#include "framework/exceptions.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 
@@ -235,6 +236,15 @@ TEST_F(PropertiesTest, AResourceModuleWithoutTheTemplateGivesZero) {
   CHostRecord record;
   Show(record);
   EXPECT_EQ(result_, 0);
+}
+
+TEST_F(PropertiesTest, AFailureRaisedInsideGivesZeroThroughTheGuard) {
+  CHostRecord record;
+  auto raise = [](HWND) { AfxThrowUserException(); };
+  QueueCall(raise);
+  FioScriptClick(IDOK);
+  EXPECT_EQ(Module().showDlgFileData(0, 0, record.Value(), 0, 1, 1), 0);
+  EXPECT_EQ(GlobalFlags(record.Get()) & GMEM_LOCKCOUNT, 0u);
 }
 
 TEST_F(PropertiesTest, ShowsTheTransparentColourOrNone) {

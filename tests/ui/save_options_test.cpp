@@ -95,6 +95,26 @@ TEST_F(SaveOptionsTest, DescriptionTakesAtMost250Characters) {
   }
 }
 
+TEST_F(SaveOptionsTest, OkWithALongerTextKeepsTheDialogOpen) {
+  WriteSettings(kSaved);
+  // Set by a program, past the input limit that typing meets.
+  auto setLongText = [](HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_DESCRIPTION, std::string(251, 'x').c_str());
+  };
+  bool stillOpen = false;
+  auto seeOpen = [&stillOpen](HWND dialog) {
+    stillOpen = IsWindowVisible(dialog) && GetDlgItem(dialog, IDC_DESCRIPTION) != nullptr;
+  };
+  QueueCall(setLongText);
+  FioScriptClick(IDOK);
+  QueueCall(seeOpen);
+  FioScriptClick(IDCANCEL);
+  EXPECT_EQ(Show(), 0);
+  EXPECT_TRUE(stillOpen) << "validation failed, so OK did not end the dialog";
+  EXPECT_EQ(SavedSettings()[1], "Kept text");
+  EXPECT_EQ(FioScriptFailures(), 0);
+}
+
 struct ShownState {
   UINT interlace = 99, more = 99, faster = 99;
   void operator()(HWND dialog) {
@@ -205,6 +225,85 @@ TEST_F(SaveOptionsTest, SwatchShowsTheColourAloneAndRepaintsWhenItIsChosen) {
   EXPECT_EQ(before.inside, std::vector<COLORREF>(before.inside.size(), RGB(10, 20, 30)));
   EXPECT_EQ(after.inside, std::vector<COLORREF>(before.inside.size(), RGB(0x12, 0x34, 0x56)));
   EXPECT_EQ(cancelled.inside, after.inside);
+  EXPECT_EQ(FioScriptFailures(), 0);
+}
+
+struct WindowRect {
+  RECT rect{};
+  void operator()(HWND window) { GetWindowRect(window, &rect); }
+};
+
+// A window of the host's that owns the dialog.
+HWND CreateOwner(int x, int y, int width, int height, bool visible) {
+  return CreateWindowExA(0, "Static", "owner", WS_POPUP | (visible ? WS_VISIBLE : 0), x, y, width,
+                         height, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(SaveOptionsTest, IsCentredOverItsOwnerInsideTheWorkArea) {
+  fiowin_test::ScopedEnv workArea("FIO_WORK_AREA", "0,0,1024,738");
+  const struct {
+    const char* name;
+    int ownerX, ownerY, ownerW, ownerH;
+    bool owner, visible;
+    int centreX, centreY;  // where the dialog's centre would be without the work area
+    bool atRight, atBottom;
+  } cases[] = {
+      {"no owner: the work area's centre", 0, 0, 0, 0, false, false, 512, 369, false, false},
+      {"hidden owner: the work area's centre", 0, 0, 100, 100, true, false, 512, 369, false, false},
+      {"over its owner", 300, 200, 400, 300, true, true, 500, 350, false, false},
+      {"owner at the bottom right", 900, 700, 124, 68, true, true, 0, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND owner = c.owner ? CreateOwner(c.ownerX, c.ownerY, c.ownerW, c.ownerH, c.visible) : nullptr;
+    WindowRect shown;
+    QueueCall(shown);
+    FioScriptClick(IDCANCEL);
+    HGLOBAL record = GlobalAlloc(GHND, FileData::kSize);
+    EXPECT_EQ(Module().showDlgSaveOption(0, static_cast<int32_t>(reinterpret_cast<UINT_PTR>(owner)),
+                                         ValueFromGlobal(record), 0, 0),
+              0);
+    GlobalFree(record);
+    if (owner != nullptr) DestroyWindow(owner);
+    const RECT& r = shown.rect;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ASSERT_GT(w, 0);
+    if (c.atRight) {
+      EXPECT_EQ(r.right, 1024);
+    } else {
+      EXPECT_EQ(r.left, c.centreX - w / 2);
+    }
+    if (c.atBottom) {
+      EXPECT_EQ(r.bottom, 738);
+    } else {
+      EXPECT_EQ(r.top, c.centreY - h / 2);
+    }
+  }
+}
+
+TEST_F(SaveOptionsTest, LargerThanTheWorkAreaItsLeftAndTopEdgesWin) {
+  fiowin_test::ScopedEnv workArea("FIO_WORK_AREA", "10,20,110,70");
+  WindowRect shown;
+  QueueCall(shown);
+  FioScriptClick(IDCANCEL);
+  EXPECT_EQ(Show(), 0);
+  EXPECT_EQ(shown.rect.left, 10);
+  EXPECT_EQ(shown.rect.top, 20);
+}
+
+TEST_F(SaveOptionsTest, ColourChooserIsCentredOverTheDialog) {
+  WindowRect dialog, chooser;
+  QueueCall(dialog);
+  FioScriptClick(IDC_BACKGROUND_COLOR);
+  QueueCall(chooser);
+  FioScriptCancelColor();
+  FioScriptClick(IDCANCEL);
+  EXPECT_EQ(Show(), 0);
+  const RECT& d = dialog.rect;
+  const RECT& c = chooser.rect;
+  ASSERT_GT(c.right - c.left, 0);
+  EXPECT_EQ(c.left, (d.left + d.right) / 2 - (c.right - c.left) / 2);
+  EXPECT_EQ(c.top, (d.top + d.bottom) / 2 - (c.bottom - c.top) / 2);
   EXPECT_EQ(FioScriptFailures(), 0);
 }
 

@@ -32,6 +32,10 @@ const PathCase kPathCases[] = {
     {"c:\\images\\holiday\\beach\\sunset.png", 30, "c:\\...\\beach\\sunset.png"},
     {"d:\\photos\\2024\\summer\\trip\\img_0001.png", 30, "d:\\...\\trip\\img_0001.png"},
     {"c:\\pictures\\archive\\x.png", 30, "c:\\pictures\\archive\\x.png"},
+    {"C:\\Images\\Holiday\\Beach\\Sunset.png", 30, "C:\\...\\Beach\\Sunset.png"},
+    // A slash is no separator of the shortening on Windows.
+    {"c:/images/holiday/beach/sunset-at-night.png", 30,
+     "c:/images/holiday/beach/sunset-at-night.png"},
 };
 #else
 const PathCase kPathCases[] = {
@@ -56,6 +60,10 @@ const PathCase kPathCases[] = {
      "/a-file-name-that-is-much-longer-than-the-field.png"},
     {"a-relative-name-without-any-separator-at-all.png", 30,
      "a-relative-name-without-any-separator-at-all.png"},
+    // A backslash is an ordinary character of a name here.
+    {"C:\\Images\\Holiday\\Beach\\Sunset.png", 30, "C:\\Images\\Holiday\\Beach\\Sunset.png"},
+    {"/images\\holiday\\beach/sunset.png", 30, "/.../sunset.png"},
+    {"/images\\holiday/beach\\sunset/x.png", 30, "/.../beach\\sunset/x.png"},
     {"/a/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 30, "/a/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
     // A limit above 260 counts as 260; a limit of 0 shortens all it can.
     {"/images/holiday/beach/sunset.png", 1000, "/images/holiday/beach/sunset.png"},

@@ -14,7 +14,7 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
     return FALSE;
   }
   if (chdir(path) == 0) return TRUE;
-  SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND
+  SetLastError(errno == ENOENT    ? ERROR_FILE_NOT_FOUND
                : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                   : ERROR_ACCESS_DENIED);
   return FALSE;

@@ -20,8 +20,7 @@ TEST_F(ControlsTest, GetWindowTextFillsExactFittingAndTooSmallBuffers) {
   };
   const Case cases[] = {
       {0, 0, "XXXXXXXX"},  // untouched
-      {1, 0, ""},          {3, 2, "He"},       {5, 4, "Hell"},
-      {6, 5, "Hello"},     {100, 5, "Hello"},
+      {1, 0, ""},         {3, 2, "He"}, {5, 4, "Hell"}, {6, 5, "Hello"}, {100, 5, "Hello"},
   };
   WhileOpen([&](HWND dialog) {
     HWND edit = GetDlgItem(dialog, IDC_NAME);

@@ -18,6 +18,7 @@ TEST_F(DialogBoxTest, TemplatesThatCannotBeFoundGiveMinusOne) {
   };
   const Case cases[] = {
       {"missing id", instance_, MAKEINTRESOURCEA(IDD_MISSING)},
+      {"control of an unknown class", instance_, MAKEINTRESOURCEA(IDD_UNKNOWN_CLASS)},
       {"named template", instance_, "CONTROLS"},
       {"null name", instance_, nullptr},
       {"unknown instance", reinterpret_cast<HINSTANCE>(0x7FFF0000), MAKEINTRESOURCEA(IDD_CONTROLS)},
@@ -57,6 +58,23 @@ TEST_F(DialogBoxTest, InitialisationGetsTheParameterAndTheFirstTabStopTheFocus) 
   EXPECT_FALSE(IsWindow(name)) << "the dialog's windows are destroyed when it ends";
 }
 
+// Hides the first tab stop while the dialog initialises.
+INT_PTR CALLBACK HidingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) ShowWindow(GetDlgItem(dialog, IDC_NAME), SW_HIDE);
+  return RecordingDialogProc(dialog, message, wParam, lParam);
+}
+
+TEST_F(DialogBoxTest, TheFocusGoesToTheFirstTabStopLeftAfterInitialisation) {
+  HWND focus = nullptr;
+  HWND check = nullptr;
+  WhileOpen([&](HWND dialog) {
+    focus = GetFocus();
+    check = GetDlgItem(dialog, IDC_CHECK);
+  });
+  DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_CONTROLS), nullptr, HidingDialogProc, 0);
+  EXPECT_EQ(focus, check);
+}
+
 TEST_F(DialogBoxTest, KeysButtonsAndTheCloseBoxEndTheDialog) {
   struct Case {
     const char* what;
@@ -69,11 +87,26 @@ TEST_F(DialogBoxTest, KeysButtonsAndTheCloseBoxEndTheDialog) {
   };
   const Case cases[] = {
       {"Enter presses the default button", IDD_CONTROLS, {}, FIO_KEY_ENTER, false, IDOK, {IDOK}},
-      {"Enter presses the focused push button", IDD_CONTROLS, {IDHELP}, FIO_KEY_ENTER, false,
-       IDCANCEL, {IDHELP, IDHELP, IDCANCEL}},
-      {"Enter after a radio button presses the default", IDD_CONTROLS, {IDC_SLOW}, FIO_KEY_ENTER,
-       false, IDOK, {IDC_SLOW, IDOK}},
-      {"Enter without a default button sends IDOK", IDD_NO_DEFAULT, {}, FIO_KEY_ENTER, false, IDOK,
+      {"Enter presses the focused push button",
+       IDD_CONTROLS,
+       {IDHELP},
+       FIO_KEY_ENTER,
+       false,
+       IDCANCEL,
+       {IDHELP, IDHELP, IDCANCEL}},
+      {"Enter after a radio button presses the default",
+       IDD_CONTROLS,
+       {IDC_SLOW},
+       FIO_KEY_ENTER,
+       false,
+       IDOK,
+       {IDC_SLOW, IDOK}},
+      {"Enter without a default button sends IDOK",
+       IDD_NO_DEFAULT,
+       {},
+       FIO_KEY_ENTER,
+       false,
+       IDOK,
        {IDOK}},
       {"Escape sends IDCANCEL", IDD_CONTROLS, {}, FIO_KEY_ESCAPE, false, IDCANCEL, {IDCANCEL}},
       {"the close box sends IDCANCEL", IDD_CONTROLS, {}, 0, true, IDCANCEL, {IDCANCEL}},
@@ -90,6 +123,21 @@ TEST_F(DialogBoxTest, KeysButtonsAndTheCloseBoxEndTheDialog) {
     EXPECT_EQ(log_.commands, c.commands) << c.what;
     EXPECT_EQ(FioScriptPending(), 0) << c.what;
   }
+}
+
+INT_PTR CALLBACK EndingDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) EndDialog(dialog, 42);
+  if (message == WM_SHOWWINDOW)
+    ADD_FAILURE() << "a dialog ended while it initialises is never shown";
+  return FALSE;
+}
+
+TEST_F(DialogBoxTest, ADialogEndedWhileItInitialisesReturnsAtOnce) {
+  FioScriptClick(IDOK);
+  EXPECT_EQ(
+      DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_CONTROLS), nullptr, EndingDialogProc, 0), 42);
+  EXPECT_EQ(FioScriptPending(), 1) << "no action was taken";
+  FioScriptClear();
 }
 
 TEST_F(DialogBoxTest, TheCloseBoxSendsCloseFirst) {
@@ -118,6 +166,41 @@ TEST_F(DialogBoxTest, DefaultIdFollowsTheDefaultButtonAndDmSetDefId) {
   EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
   EXPECT_EQ(before, MAKELONG(IDOK, DC_HASDEFID));
   EXPECT_EQ(after, MAKELONG(IDCANCEL, DC_HASDEFID));
+}
+
+// The default style moves to the focused push button and back to the button
+// of the default id when the focus moves on to another kind of control.
+TEST_F(DialogBoxTest, TheFocusedPushButtonTakesTheDefaultStyle) {
+  struct Styles {
+    bool ok, cancel, help;
+  };
+  std::vector<Styles> seen;
+  auto record = [&](HWND dialog) {
+    auto isDefault = [dialog](int id) {
+      return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    };
+    seen.push_back({isDefault(IDOK), isDefault(IDCANCEL), isDefault(IDHELP)});
+  };
+  WhileOpen(record);
+  WhileOpen([](HWND dialog) { SetFocus(GetDlgItem(dialog, IDCANCEL)); });
+  WhileOpen(record);
+  WhileOpen([](HWND dialog) { SetFocus(GetDlgItem(dialog, IDHELP)); });
+  WhileOpen(record);
+  FioScriptClick(IDC_CHECK);
+  WhileOpen(record);
+  WhileOpen([](HWND dialog) { SendMessageA(dialog, DM_SETDEFID, IDHELP, 0); });
+  WhileOpen(record);
+  RunDialog(IDD_CONTROLS);
+  const Styles expected[] = {
+      {true, false, false}, {false, true, false}, {false, false, true},
+      {true, false, false}, {false, false, true},
+  };
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].ok, expected[i].ok) << "step " << i;
+    EXPECT_EQ(seen[i].cancel, expected[i].cancel) << "step " << i;
+    EXPECT_EQ(seen[i].help, expected[i].help) << "step " << i;
+  }
 }
 
 TEST_F(DialogBoxTest, DialogUnitsBecomePixelsThroughTheFontsBaseUnits) {

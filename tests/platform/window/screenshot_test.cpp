@@ -69,6 +69,47 @@ TEST_F(ScreenshotTest, ShowsTheDialogAtItsSizeWithTheOwnerDrawnSwatch) {
   EXPECT_EQ(picture.At(x, y), RGB(12, 200, 34));
 }
 
+// Points of the picture, relative to a control's rectangle on the screen.
+TEST_F(ScreenshotTest, DrawsFrameCaptionAndControlsInTheSystemColours) {
+  std::string path = dir_ / "colours.png";
+  RECT window{};
+  RECT swatch{};
+  RECT name{};
+  RECT readOnly{};
+  WhileOpen([&](HWND dialog) {
+    ShowWindow(GetDlgItem(dialog, IDC_SWATCH), SW_HIDE);
+    GetWindowRect(dialog, &window);
+    GetWindowRect(GetDlgItem(dialog, IDC_SWATCH), &swatch);
+    GetWindowRect(GetDlgItem(dialog, IDC_NAME), &name);
+    GetWindowRect(GetDlgItem(dialog, IDC_READ_ONLY), &readOnly);
+    SetFocus(GetDlgItem(dialog, IDC_CHECK));
+  });
+  FioScriptScreenshot(path.c_str());
+  RunDialog(IDD_CONTROLS);
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(path, picture));
+  struct Point {
+    const char* what;
+    LONG x, y;
+    COLORREF color;
+  };
+  const Point points[] = {
+      {"frame, outer top-left", window.left, window.top, GetSysColor(COLOR_3DLIGHT)},
+      {"frame, outer bottom-right", window.right - 1, window.bottom - 1,
+       GetSysColor(COLOR_3DDKSHADOW)},
+      {"caption bar", window.left + 60, window.top + 5, GetSysColor(COLOR_ACTIVECAPTION)},
+      {"a hidden control is not drawn", (swatch.left + swatch.right) / 2,
+       (swatch.top + swatch.bottom) / 2, GetSysColor(COLOR_BTNFACE)},
+      {"an edit's sunken edge", name.left, name.top, GetSysColor(COLOR_BTNSHADOW)},
+      {"an edit's background", name.right - 4, name.bottom - 4, GetSysColor(COLOR_WINDOW)},
+      {"a read-only edit's background", readOnly.right - 4, readOnly.bottom - 4,
+       GetSysColor(COLOR_BTNFACE)},
+  };
+  for (const Point& p : points) {
+    EXPECT_EQ(picture.At(p.x - window.left, p.y - window.top), p.color) << p.what;
+  }
+}
+
 TEST_F(ScreenshotTest, ShowsTheChooserOverItsOwner) {
   std::string path = dir_ / "chooser.png";
   RECT owner{};
@@ -93,8 +134,10 @@ TEST_F(ScreenshotTest, ShowsTheChooserOverItsOwner) {
 
   Picture picture;
   ASSERT_TRUE(ReadPicture(path, picture));
-  EXPECT_EQ(picture.width, std::max(owner.right, chooser.right) - std::min(owner.left, chooser.left));
-  EXPECT_EQ(picture.height, std::max(owner.bottom, chooser.bottom) - std::min(owner.top, chooser.top));
+  EXPECT_EQ(picture.width,
+            std::max(owner.right, chooser.right) - std::min(owner.left, chooser.left));
+  EXPECT_EQ(picture.height,
+            std::max(owner.bottom, chooser.bottom) - std::min(owner.top, chooser.top));
 }
 
 TEST_F(ScreenshotTest, UnwritableFileIsReportedAndCounted) {

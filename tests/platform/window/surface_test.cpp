@@ -15,9 +15,9 @@ TEST(SystemColors, AreTheClassicThreeDScheme) {
     COLORREF color;
   };
   const Case cases[] = {
-      {COLOR_BTNFACE, RGB(192, 192, 192)},  {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+      {COLOR_BTNFACE, RGB(192, 192, 192)},      {COLOR_BTNSHADOW, RGB(128, 128, 128)},
       {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)}, {COLOR_WINDOWFRAME, RGB(0, 0, 0)},
-      {COLOR_WINDOW, RGB(255, 255, 255)},   {COLOR_BTNTEXT, RGB(0, 0, 0)},
+      {COLOR_WINDOW, RGB(255, 255, 255)},       {COLOR_BTNTEXT, RGB(0, 0, 0)},
   };
   for (const Case& c : cases) EXPECT_EQ(GetSysColor(c.index), c.color) << "colour " << c.index;
   EXPECT_EQ(GetSysColor(-1), 0u);
@@ -54,9 +54,12 @@ TEST_F(SurfaceTest, FillsAndPixelsOnAWindowsSurface) {
       COLORREF color;
     };
     const Pixel pixels[] = {
-        {2, 3, RGB(255, 0, 0)},     {4, 6, RGB(255, 0, 0)},
-        {5, 6, RGB(128, 128, 128)}, {4, 7, RGB(128, 128, 128)},
-        {1, 3, RGB(128, 128, 128)}, {0, 0, RGB(128, 128, 128)},
+        {2, 3, RGB(255, 0, 0)},
+        {4, 6, RGB(255, 0, 0)},
+        {5, 6, RGB(128, 128, 128)},
+        {4, 7, RGB(128, 128, 128)},
+        {1, 3, RGB(128, 128, 128)},
+        {0, 0, RGB(128, 128, 128)},
         {static_cast<int>(client.right) - 1, static_cast<int>(client.bottom) - 1,
          RGB(128, 128, 128)},
         {static_cast<int>(client.right), 0, CLR_INVALID},
@@ -120,6 +123,22 @@ TEST_F(SurfaceTest, OwnerDrawnButtonsArePaintedByTheirDialog) {
   EXPECT_NE(pressed.itemState & ODS_FOCUS, 0u);
   EXPECT_EQ(released.itemState & ODS_SELECTED, 0u);
   EXPECT_EQ(log_.commands.front(), IDC_SWATCH);
+}
+
+TEST_F(SurfaceTest, ASurfaceIsCutOffAtItsLargestSide) {
+  COLORREF inside = CLR_INVALID;
+  COLORREF beyond = 0;
+  RECT client{};
+  WhileOpen([&](HWND dialog) {
+    HWND swatch = GetDlgItem(dialog, IDC_SWATCH);
+    GetClientRect(swatch, &client);
+    inside = FioGetWindowPixel(swatch, 4095, 4095);
+    beyond = FioGetWindowPixel(swatch, 4096, 0);
+  });
+  RunDialog(IDD_HUGE);
+  EXPECT_EQ(client.right, 45000) << "the window keeps its size";
+  EXPECT_EQ(inside, RGB(0, 0, 0)) << "painted by the dialog";
+  EXPECT_EQ(beyond, CLR_INVALID);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #define IDD_CONTROLS 100
 #define IDD_NO_DEFAULT 101
 #define IDD_AT_OWNER 102
+#define IDD_HUGE 103
+#define IDD_UNKNOWN_CLASS 104
 #define IDD_MISSING 199
 
 #define IDC_NAME 1001

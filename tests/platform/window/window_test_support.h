@@ -89,7 +89,9 @@ class WindowTest : public testing::Test {
   void WhileOpen(std::function<void(HWND)> code) {
     calls_.push_back(std::move(code));
     FioScriptCall(
-        [](HWND window, void* context) { (*static_cast<std::function<void(HWND)>*>(context))(window); },
+        [](HWND window, void* context) {
+          (*static_cast<std::function<void(HWND)>*>(context))(window);
+        },
         &calls_.back());
   }
 

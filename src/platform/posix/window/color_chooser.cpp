@@ -222,9 +222,9 @@ BOOL ChooseColorA(LPCHOOSECOLORA request) {
     fiowin::ChooserState state;
     state.request = request;
     fiowin::ActiveChooser active(state);
-    HWND chooser = fiowin::CreateDialogWindow(
-        fiowin::ChooserTemplate((request->Flags & CC_SHOWHELP) != 0), nullptr,
-        request->hwndOwner, fiowin::ChooserProc);
+    HWND chooser =
+        fiowin::CreateDialogWindow(fiowin::ChooserTemplate((request->Flags & CC_SHOWHELP) != 0),
+                                   nullptr, request->hwndOwner, fiowin::ChooserProc);
     if (chooser == nullptr) {
       fiowin::lastError = CDERR_INITIALIZATION;
       return FALSE;

@@ -85,8 +85,6 @@ int FontPixels(int pointSize) {
   return (pointSize * kPixelsPerInch + kPointsPerInch / 2) / kPointsPerInch;
 }
 
-std::string DialogFont::RegularFile() { return FontFile(false); }
-
 const DialogFont* DialogFont::Get(int pointSize, bool bold) {
   FontLibrary& fonts = Fonts();
   auto key = std::make_pair(pointSize, bold);
@@ -127,8 +125,8 @@ int DialogFont::TextWidth(std::string_view text) const {
   return width;
 }
 
-void DialogFont::Draw(Surface& target, int x, int baseline, std::string_view text,
-                      COLORREF color, RECT clip) const {
+void DialogFont::Draw(Surface& target, int x, int baseline, std::string_view text, COLORREF color,
+                      RECT clip) const {
   clip.left = std::max<LONG>(clip.left, 0);
   clip.top = std::max<LONG>(clip.top, 0);
   clip.right = std::min<LONG>(clip.right, target.width);

@@ -14,11 +14,9 @@ namespace fiowin {
 
 class DialogFont {
  public:
-  // The font at pointSize (bold for captions), loaded once; nullptr when no font
-  // file can be read.
+  // The font at pointSize (bold for captions), loaded once from $FIO_FONT, else
+  // Liberation Sans, else DejaVu Sans; nullptr when no font file can be read.
   static const DialogFont* Get(int pointSize, bool bold);
-  // The file used: $FIO_FONT, else Liberation Sans, else DejaVu Sans.
-  static std::string RegularFile();
 
   ~DialogFont();
   DialogFont(const DialogFont&) = delete;

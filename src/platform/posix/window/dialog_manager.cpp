@@ -83,6 +83,31 @@ bool CreateControls(const fio::res::DialogTemplate& dialogTemplate, HWND dialog,
   return true;
 }
 
+// The push button of dialog, or nullptr when control is none.
+std::shared_ptr<Window> PushButtonOf(HWND dialog, HWND control) {
+  std::shared_ptr<Window> window = FindWindowObject(control);
+  if (window == nullptr || window->parent != dialog || !IsPushButton(*window)) return nullptr;
+  return window;
+}
+
+void SetDefaultStyle(const std::shared_ptr<Window>& button, bool isDefault) {
+  if (button == nullptr || (button->ButtonType() == BS_DEFPUSHBUTTON) == isDefault) return;
+  SendMessageA(button->handle, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+// DM_SETDEFID: the new default takes the default style unless the focus is on
+// another push button, which keeps it meanwhile.
+void SetDefaultId(Window& dialog, int id) {
+  HWND focus = GetFocus();
+  std::shared_ptr<Window> focused = PushButtonOf(dialog.handle, focus);
+  std::shared_ptr<Window> oldDefault =
+      PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, dialog.dialog->defId));
+  std::shared_ptr<Window> newDefault = PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, id));
+  dialog.dialog->defId = id;
+  if (oldDefault != focused) SetDefaultStyle(oldDefault, false);
+  if (focused == nullptr || focused == newDefault) SetDefaultStyle(newDefault, true);
+}
+
 // What DefDlgProc does when the dialog procedure leaves a message alone.
 LRESULT DefaultDialogProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<Window> window = FindWindowObject(handle);
@@ -95,23 +120,11 @@ LRESULT DefaultDialogProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM
       }
       return 0;
     }
-    case DM_GETDEFID: {
-      if (window->dialog->ended) return 0;
-      if (window->dialog->defId != 0) {
-        return MAKELONG(static_cast<WORD>(window->dialog->defId), DC_HASDEFID);
-      }
-      for (HWND child : window->children) {
-        std::shared_ptr<Window> control = FindWindowObject(child);
-        if (control != nullptr && IsPushButton(*control) &&
-            control->ButtonType() == BS_DEFPUSHBUTTON) {
-          return MAKELONG(static_cast<WORD>(control->id), DC_HASDEFID);
-        }
-      }
-      return 0;
-    }
+    case DM_GETDEFID:
+      if (window->dialog->ended || window->dialog->defId == 0) return 0;
+      return MAKELONG(static_cast<WORD>(window->dialog->defId), DC_HASDEFID);
     case DM_SETDEFID:
-      window->dialog->defId = static_cast<int>(wParam);
-      window->dirty = true;
+      SetDefaultId(*window, static_cast<int>(wParam));
       return TRUE;
     case WM_NEXTDLGCTL: {
       HWND next = lParam != 0 ? reinterpret_cast<HWND>(wParam)
@@ -156,9 +169,10 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
                         HWND owner, DLGPROC proc) {
   DWORD exStyle = dialogTemplate.exStyle;
   if ((dialogTemplate.style & DS_MODALFRAME) != 0) exStyle |= WS_EX_DLGMODALFRAME;
-  HWND handle = CreateWindowObject(WindowClass::kDialog, "#32770",
-                                   dialogTemplate.style & ~static_cast<DWORD>(WS_VISIBLE | WS_CHILD),
-                                   exStyle, dialogTemplate.caption, RECT{}, owner, 0, instance);
+  HWND handle =
+      CreateWindowObject(WindowClass::kDialog, "#32770",
+                         dialogTemplate.style & ~static_cast<DWORD>(WS_VISIBLE | WS_CHILD), exStyle,
+                         dialogTemplate.caption, RECT{}, owner, 0, instance);
   if (handle == nullptr) return nullptr;
   std::shared_ptr<Window> window = FindWindowObject(handle);
   window->dialog = std::make_unique<DialogState>();
@@ -170,7 +184,17 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
   state.baseUnitY = units.y;
   state.fontPoints = ownFont ? dialogTemplate.fontSize : 8;
   window->rect = DialogWindowRect(dialogTemplate, *window, window->owner);
-  if (!CreateControls(dialogTemplate, handle, state, instance)) {
+  bool created = CreateControls(dialogTemplate, handle, state, instance);
+  for (HWND child : window->children) {
+    std::shared_ptr<Window> control = FindWindowObject(child);
+    if (control != nullptr && IsPushButton(*control) && control->ButtonType() == BS_DEFPUSHBUTTON) {
+      state.defId = control->id;
+      break;
+    }
+  }
+  if (!created) {
+    // The procedure never saw the dialog begin, so it does not see it end either.
+    state.proc = nullptr;
     DestroyWindow(handle);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -183,12 +207,15 @@ INT_PTR RunDialog(HWND dialog, LPARAM initParam) {
   HWND owner = window->owner;
   HWND firstTab = GetNextDlgTabItem(dialog, nullptr, FALSE);
   HWND oldFocus = GetFocus();
+  // The procedure may have hidden or disabled controls, so the first tab stop
+  // is looked for again before it takes the focus.
   if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) != 0 &&
-      IsWindow(firstTab)) {
-    SetFocus(firstTab);
-    if (std::shared_ptr<Window> control = FindWindowObject(firstTab);
+      IsWindow(dialog)) {
+    HWND focus = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    SetFocus(focus);
+    if (std::shared_ptr<Window> control = FindWindowObject(focus);
         control != nullptr && control->windowClass == WindowClass::kEdit) {
-      SendMessageA(firstTab, EM_SETSEL, 0, -1);
+      SendMessageA(focus, EM_SETSEL, 0, -1);
     }
   }
   // A modal dialog is shown whether its template says visible or not.
@@ -206,6 +233,22 @@ INT_PTR RunDialog(HWND dialog, LPARAM initParam) {
   DestroyWindow(dialog);
   if (IsWindow(oldFocus)) SetFocus(oldFocus);
   return result;
+}
+
+void MoveDefaultButton(HWND dialog, HWND oldFocus, HWND newFocus) {
+  std::shared_ptr<Window> window = FindWindowObject(dialog);
+  if (window == nullptr || window->dialog == nullptr) return;
+  std::shared_ptr<Window> oldButton = PushButtonOf(dialog, oldFocus);
+  std::shared_ptr<Window> newButton = PushButtonOf(dialog, newFocus);
+  std::shared_ptr<Window> idButton =
+      PushButtonOf(dialog, GetDlgItem(dialog, window->dialog->defId));
+  if (newButton != nullptr) {
+    if (oldButton != newButton) SetDefaultStyle(oldButton != nullptr ? oldButton : idButton, false);
+    SetDefaultStyle(newButton, true);
+  } else if (oldButton != nullptr) {
+    if (oldButton != idButton) SetDefaultStyle(oldButton, false);
+    SetDefaultStyle(idButton, true);
+  }
 }
 
 HWND DefaultButton(HWND dialog) {
@@ -259,8 +302,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     return -1;
   }
   SIZE_T size = 0;
-  const void* bytes = FioFindDialogTemplate(
-      instance, LOWORD(reinterpret_cast<ULONG_PTR>(templateName)), &size);
+  const void* bytes =
+      FioFindDialogTemplate(instance, LOWORD(reinterpret_cast<ULONG_PTR>(templateName)), &size);
   std::optional<fio::res::DialogTemplate> dialogTemplate =
       fio::res::DecodeDialogTemplate(bytes, size);
   if (!dialogTemplate) {

@@ -1,9 +1,11 @@
 // GDI on windows' surfaces: system colours, solid brushes, device contexts of
 // windows, opaque fills and pixels, and painting (invalidation and WM_PAINT).
+#include "gdi_surface.h"
+
+#include <algorithm>
 #include <array>
 #include <optional>
 
-#include "gdi_surface.h"
 #include "window.h"
 
 namespace fiowin {
@@ -82,8 +84,8 @@ std::optional<COLORREF> BrushColor(HBRUSH brush) {
 }  // namespace
 
 void PrepareSurface(Window& window) {
-  int width = ClientWidth(window);
-  int height = ClientHeight(window);
+  int width = std::min(ClientWidth(window), kMaxSurfaceSide);
+  int height = std::min(ClientHeight(window), kMaxSurfaceSide);
   if (window.surface.width != width || window.surface.height != height ||
       window.surface.pixels.empty()) {
     window.surface.Resize(width, height);

@@ -14,7 +14,16 @@
 namespace fiowin {
 namespace {
 
-enum class ActionKind { kSetText, kClick, kKey, kClose, kChooseColor, kCancelColor, kScreenshot, kCall };
+enum class ActionKind {
+  kSetText,
+  kClick,
+  kKey,
+  kClose,
+  kChooseColor,
+  kCancelColor,
+  kScreenshot,
+  kCall
+};
 
 struct Action {
   ActionKind kind;
@@ -35,6 +44,16 @@ Action MakeAction(ActionKind kind, int id = 0, std::string text = {}) {
 
 std::deque<Action> queue;
 int failures = 0;
+
+// Counts one dropped or failed action, with its line on standard error.
+__attribute__((format(printf, 1, 2))) void ReportScriptFailure(const char* format, ...) {
+  ++failures;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
 
 void Enqueue(Action action) {
   try {
@@ -108,7 +127,8 @@ void Apply(HWND dialog, const Action& action) {
     case ActionKind::kChooseColor:
     case ActionKind::kCancelColor:
       if (!IsColorChooser(dialog)) {
-        ReportScriptFailure("fiowin script: a colour was given, but the window is not the colour chooser");
+        ReportScriptFailure(
+            "fiowin script: a colour was given, but the window is not the colour chooser");
       } else if (action.kind == ActionKind::kChooseColor) {
         ChooseScriptedColor(dialog, action.color);
       } else {
@@ -125,15 +145,6 @@ void Apply(HWND dialog, const Action& action) {
 }
 
 }  // namespace
-
-void ReportScriptFailure(const char* format, ...) {
-  ++failures;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
-  va_end(arguments);
-  std::fputc('\n', stderr);
-}
 
 void RunModalLoop(HWND dialog) {
   PaintPendingWindows();

@@ -10,7 +10,4 @@ namespace fiowin {
 // that leaves it open.
 void RunModalLoop(HWND dialog);
 
-// Counts one dropped or failed action, with its line on standard error.
-void ReportScriptFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace fiowin

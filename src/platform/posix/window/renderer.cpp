@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "../../fio_dialog_script.h"
-#include "controls.h"
 #include "dialog_font.h"
-#include "dialog_manager.h"
 #include "window.h"
 
 namespace fiowin {
@@ -88,7 +86,8 @@ ShownText WithoutMnemonics(const std::string& text, bool prefix) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size()) {
       ++i;
-      if (text[i] != '&' && shown.underline == std::string::npos) shown.underline = shown.text.size();
+      if (text[i] != '&' && shown.underline == std::string::npos)
+        shown.underline = shown.text.size();
     }
     shown.text += text[i];
   }
@@ -190,7 +189,9 @@ void DrawStatic(Surface& canvas, const Window& control, RECT r, RECT clip) {
     return;
   }
   TextLayout layout;
-  layout.align = type == SS_CENTER ? Align::kCenter : type == SS_RIGHT ? Align::kRight : Align::kLeft;
+  layout.align = type == SS_CENTER  ? Align::kCenter
+                 : type == SS_RIGHT ? Align::kRight
+                                    : Align::kLeft;
   layout.wrap = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
   layout.prefix = (control.style & SS_NOPREFIX) == 0;
   layout.disabled = !control.Enabled();
@@ -322,7 +323,8 @@ void DrawEdit(Surface& canvas, const Window& control, RECT r, bool focused, RECT
   FillClipped(canvas, inside, grey ? Sys(COLOR_BTNFACE) : Sys(COLOR_WINDOW), clip);
   const DialogFont* font = DialogFont::Get(8, false);
   if (font == nullptr) return;
-  RECT textClip = Intersect(RECT{inside.left + 2, inside.top, inside.right - 1, inside.bottom}, clip);
+  RECT textClip =
+      Intersect(RECT{inside.left + 2, inside.top, inside.right - 1, inside.bottom}, clip);
   int available = std::max(0, static_cast<int>(textClip.right - textClip.left));
   size_t caret = std::min(control.selEnd, control.text.size());
   int caretX = font->TextWidth(std::string_view(control.text).substr(0, caret));
@@ -356,8 +358,8 @@ void DrawOwnerDrawn(Surface& canvas, const Window& control, RECT r, RECT clip) {
   const Surface& surface = control.surface;
   for (int y = 0; y < surface.height; ++y) {
     for (int x = 0; x < surface.width; ++x) {
-      Pixel(canvas, r.left + x, r.top + y, surface.pixels[static_cast<size_t>(y) * surface.width + x],
-            clip);
+      Pixel(canvas, r.left + x, r.top + y,
+            surface.pixels[static_cast<size_t>(y) * surface.width + x], clip);
     }
   }
 }
@@ -379,7 +381,7 @@ void DrawColorBox(Surface& canvas, const Window& control, RECT r, bool focused, 
   }
 }
 
-void DrawControl(Surface& canvas, HWND dialog, const Window& control, POINT origin, RECT clip) {
+void DrawControl(Surface& canvas, const Window& control, POINT origin, RECT clip) {
   RECT r = control.rect;
   OffsetRect(&r, origin.x, origin.y);
   RECT controlClip = Intersect(r, clip);
@@ -398,7 +400,7 @@ void DrawControl(Surface& canvas, HWND dialog, const Window& control, POINT orig
       switch (control.ButtonType()) {
         case BS_PUSHBUTTON:
         case BS_DEFPUSHBUTTON:
-          DrawPushButton(canvas, control, r, DefaultButton(dialog) == control.handle, focused,
+          DrawPushButton(canvas, control, r, control.ButtonType() == BS_DEFPUSHBUTTON, focused,
                          controlClip);
           break;
         case BS_CHECKBOX:
@@ -472,7 +474,7 @@ void DrawDialog(Surface& canvas, const Window& dialog, POINT canvasOrigin, bool 
   for (HWND child : dialog.children) {
     std::shared_ptr<Window> control = FindWindowObject(child);
     if (control != nullptr && control->Visible()) {
-      DrawControl(canvas, dialog.handle, *control, origin, client);
+      DrawControl(canvas, *control, origin, client);
     }
   }
 }
@@ -577,9 +579,9 @@ BOOL FioSaveScreenshot(HWND window, const char* path) {
     fiowin::RepaintOwnerDrawn(stack);
     RECT bounds = stack.front()->rect;
     for (const std::shared_ptr<Window>& dialog : stack) {
-      bounds = RECT{std::min(bounds.left, dialog->rect.left), std::min(bounds.top, dialog->rect.top),
-                    std::max(bounds.right, dialog->rect.right),
-                    std::max(bounds.bottom, dialog->rect.bottom)};
+      bounds = RECT{
+          std::min(bounds.left, dialog->rect.left), std::min(bounds.top, dialog->rect.top),
+          std::max(bounds.right, dialog->rect.right), std::max(bounds.bottom, dialog->rect.bottom)};
     }
     fiowin::Surface canvas;
     canvas.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);

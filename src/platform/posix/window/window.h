@@ -13,15 +13,18 @@
 namespace fiowin {
 
 enum class WindowClass {
-  kPlain,    // any other class name: a window with DefWindowProcA
-  kDialog,   // the dialog class ("#32770")
-  kButton,   // "Button"
-  kEdit,     // "Edit"
-  kStatic,   // "Static"
-  kSwatch,   // the colour chooser's colour boxes
+  kPlain,   // any other class name: a window with DefWindowProcA
+  kDialog,  // the dialog class ("#32770")
+  kButton,  // "Button"
+  kEdit,    // "Edit"
+  kStatic,  // "Static"
+  kSwatch,  // the colour chooser's colour boxes
 };
 
-// An RGB pixel buffer: 0x00BBGGRR per pixel, as COLORREF.
+// An RGB pixel buffer: 0x00BBGGRR per pixel, as COLORREF. A side is at most
+// kMaxSurfaceSide pixels, so that a template from a resource module cannot make
+// one take more than 64 MiB; what lies beyond is cut off.
+inline constexpr int kMaxSurfaceSide = 4096;
 struct Surface {
   int width = 0;
   int height = 0;
@@ -40,11 +43,10 @@ struct DialogState {
   LONG_PTR user = 0;
   INT_PTR result = 0;
   bool ended = false;
-  int defId = 0;  // DM_SETDEFID; 0 until set
+  int defId = 0;  // DM_GETDEFID's id: the first default-style button, or DM_SETDEFID's
   int baseUnitX = 0;
   int baseUnitY = 0;
   int fontPoints = 8;  // the dialog font's size
-  bool chooser = false;
 };
 
 struct Window : HandleObject {
@@ -57,9 +59,9 @@ struct Window : HandleObject {
   DWORD exStyle = 0;
   int id = 0;
   std::string text;
-  RECT rect{};       // in the parent's client coordinates, or the screen's for a top-level window
-  HWND parent = nullptr;  // a child's parent; NULL for a top-level window
-  HWND owner = nullptr;   // a top-level window's owner
+  RECT rect{};  // in the parent's client coordinates, or the screen's for a top-level window
+  HWND parent = nullptr;       // a child's parent; NULL for a top-level window
+  HWND owner = nullptr;        // a top-level window's owner
   std::vector<HWND> children;  // in creation (tab) order
   WNDPROC proc = nullptr;
   LONG_PTR userData = 0;
@@ -114,6 +116,11 @@ std::vector<HWND> TopLevelWindows();
 
 // Sends WM_PAINT to every visible window that waits for painting.
 void PaintPendingWindows();
+
+// As the focus moves inside dialog, the focused push button takes the default
+// style from the button that had it, and gives it back to the button of the
+// default id when the focus moves on to a control that is no push button.
+void MoveDefaultButton(HWND dialog, HWND oldFocus, HWND newFocus);
 
 // Sends a notification as WM_COMMAND from control to its parent.
 void NotifyParent(const Window& control, WORD code);

@@ -95,14 +95,14 @@ int ClientWidth(const Window& window) {
 
 int ClientHeight(const Window& window) {
   NonClient nonClient = NonClientOf(window);
-  return std::max(0, static_cast<int>(window.rect.bottom - window.rect.top) -
-                         2 * nonClient.frame - nonClient.caption);
+  return std::max(0, static_cast<int>(window.rect.bottom - window.rect.top) - 2 * nonClient.frame -
+                         nonClient.caption);
 }
 
 POINT ClientOriginOnScreen(const Window& window) {
   NonClient nonClient = NonClientOf(window);
-  POINT origin{window.rect.left + nonClient.frame, window.rect.top + nonClient.frame +
-                                                       nonClient.caption};
+  POINT origin{window.rect.left + nonClient.frame,
+               window.rect.top + nonClient.frame + nonClient.caption};
   if (window.IsChild()) {
     if (std::shared_ptr<Window> parent = FindWindowObject(window.parent)) {
       POINT parentOrigin = ClientOriginOnScreen(*parent);
@@ -175,8 +175,8 @@ void NotifyParent(const Window& control, WORD code) {
 }
 
 void Surface::Resize(int newWidth, int newHeight) {
-  width = std::max(0, newWidth);
-  height = std::max(0, newHeight);
+  width = std::clamp(newWidth, 0, kMaxSurfaceSide);
+  height = std::clamp(newHeight, 0, kMaxSurfaceSide);
   pixels.assign(static_cast<size_t>(width) * height, GetSysColor(COLOR_BTNFACE));
 }
 
@@ -198,8 +198,8 @@ using fiowin::Window;
 
 extern "C" {
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
   try {
     fiowin::WindowClass windowClass = fiowin::ClassFromName(className);
@@ -208,8 +208,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     int id = (style & WS_CHILD) != 0 ? static_cast<int>(reinterpret_cast<intptr_t>(menu)) : 0;
     RECT rect{x, y, x + std::max(0, width), y + std::max(0, height)};
     HWND window = fiowin::CreateWindowObject(windowClass, name, style, exStyle,
-                                             windowName == nullptr ? "" : windowName, rect,
-                                             parent, id, instance);
+                                             windowName == nullptr ? "" : windowName, rect, parent,
+                                             id, instance);
     if (window == nullptr) return nullptr;
     if (SendMessageA(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
       DestroyWindow(window);
@@ -369,8 +369,8 @@ int GetWindowTextA(HWND window, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   if (FindOrFail(window) == nullptr) return 0;
-  return static_cast<int>(
-      SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size),
+                                       reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND window) {
@@ -497,6 +497,16 @@ HWND SetFocus(HWND window) {
   if (std::shared_ptr<Window> object = FindWindowObject(window)) {
     object->dirty = true;
     SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  }
+  std::shared_ptr<Window> oldObject = FindWindowObject(old);
+  std::shared_ptr<Window> newObject = FindWindowObject(window);
+  HWND oldParent = oldObject != nullptr ? oldObject->parent : nullptr;
+  HWND newParent = newObject != nullptr ? newObject->parent : nullptr;
+  if (oldParent != nullptr && oldParent != newParent) {
+    fiowin::MoveDefaultButton(oldParent, old, nullptr);
+  }
+  if (newParent != nullptr) {
+    fiowin::MoveDefaultButton(newParent, oldParent == newParent ? old : nullptr, window);
   }
   return old;
 }
