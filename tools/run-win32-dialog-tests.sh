@@ -23,7 +23,14 @@ drive() {
   FIO_SCREENSHOT_REQUESTS=$(winepath -w "$shots") wine "$test" &
   local pid=$!
   # Each request names the dialog's place on the screen; the answer is the screenshot.
+  # A dialog that nobody closes must not hold up the run: five minutes at most.
+  local deadline=$((SECONDS + 300))
   while kill -0 "$pid" 2>/dev/null; do
+    if ((SECONDS > deadline)); then
+      echo "run-win32-dialog-tests: $test did not end; stopping it" >&2
+      kill "$pid"
+      break
+    fi
     for ready in "$shots"/*.ready; do
       [ -e "$ready" ] || continue
       name=$(basename "$ready" .ready)
