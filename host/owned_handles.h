@@ -36,9 +36,9 @@ class COwned {
 inline void FreeGlobal(HGLOBAL block) { GlobalFree(block); }
 inline void DeletePalette(HPALETTE palette) { DeleteObject(palette); }
 inline void CloseFile(HFILE file) { _lclose(file); }
-inline void FreeModule(HMODULE module) { FreeLibrary(module); }
+inline void ReleaseModule(HMODULE module) { FreeLibrary(module); }
 
 using COwnedGlobal = COwned<HGLOBAL, FreeGlobal, nullptr>;
 using COwnedPalette = COwned<HPALETTE, DeletePalette, nullptr>;
 using COpenFile = COwned<HFILE, CloseFile, HFILE_ERROR>;
-using COwnedModule = COwned<HMODULE, FreeModule, nullptr>;
+using COwnedModule = COwned<HMODULE, ReleaseModule, nullptr>;

@@ -2,6 +2,7 @@
 # Installs the Debian packages that one purpose needs, when they are missing:
 #   install-deps.sh build   the main job: the module and fiohost
 #   install-deps.sh test    the build's packages and those of the tests and benchmarks
+#   install-deps.sh win32   also the 32-bit Windows build and Wine to test it
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev
@@ -10,20 +11,29 @@ build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 python3-pil
                # windres and the headers it preprocesses the resource scripts with
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
+# The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
+# and Wine with a display for the dialogs.
+win32_packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+                libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
+                wine wine32:i386 xvfb xauth imagemagick x11-utils xdotool)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: install-deps.sh build|test" >&2; exit 2 ;;
+  win32) packages=("${build_packages[@]}" "${test_packages[@]}" "${win32_packages[@]}") ;;
+  *) echo "usage: install-deps.sh build|test|win32" >&2; exit 2 ;;
 esac
 
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+if [ "${1:-}" = win32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, twice: in the normal build, then with AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer (a leak fails its test). A
-# compiler warning fails the build.
+# UndefinedBehaviorSanitizer and LeakSanitizer (a leak fails its test); then the
+# Windows build under Wine. A compiler warning fails the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" test
@@ -20,3 +20,5 @@ run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIO_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DFIO_SANITIZE=ON
+# The 32-bit Windows build under Wine.
+bash "$root/tools/run-win32-tests.sh" "$root/build-win32"

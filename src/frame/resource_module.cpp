@@ -38,7 +38,9 @@ void LoadResourceModule(HINSTANCE moduleInstance) {
   resourceInstance = moduleInstance;
   char path[MAX_PATH];
   if (!ResourceModulePath(moduleInstance, path)) return;
-  resourceModule = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  // Mapped as data only: none of its code runs, not even its entry point.
+  resourceModule =
+      LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (resourceModule != nullptr) {
     resourceInstance = resourceModule;
     AfxSetResourceHandle(resourceModule);

@@ -182,6 +182,7 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 
 // Modules, resources and the module's own file name.
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
+#define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020
 HMODULE LoadLibraryA(LPCSTR path);
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
 BOOL FreeLibrary(HMODULE module);

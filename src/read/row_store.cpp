@@ -6,6 +6,7 @@
 
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
+#include "platform/temp_file.h"
 
 namespace {
 
@@ -79,19 +80,9 @@ bool CRowStore::CreateBackingFile() {
       fileBytes > INT64_MAX) {
     return false;
   }
-  char directory[MAX_PATH];
-  DWORD length = GetTempPathA(sizeof directory, directory);
-  if (length == 0 || length >= sizeof directory) return false;
-  // The name service creates the file exclusively; from then on it is ours to delete.
-  if (GetTempFileNameA(directory, "PNG$", 0, m_backingFileName) == 0) return false;
-  m_backingFileOpen = true;
-  // Opening the file that was just created, rather than creating one under the
-  // name, never replaces a file or link that appeared in between. Closing the
-  // handle deletes the file: the name is only ever used to delete this file,
-  // never a file that has taken the name since.
-  m_backingFile =
-      CreateFileA(m_backingFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  m_backingFile = FioCreateTempFile("PNG$", m_backingFileName, sizeof m_backingFileName);
+  // A file that was created is ours to delete, even when it could not be opened.
+  m_backingFileOpen = m_backingFileName[0] != '\0';
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
   m_fileBytes = fileBytes;
   return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;

@@ -1,6 +1,5 @@
 // PNG32.fio loaded the way the host loads it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "frame/exports.h"
 #include "framework/exceptions.h"
 #include "records/host_records.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -28,21 +28,32 @@ const char* const kExportNames[] = {
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fio-module-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::create_directory(dir_ / "windows");
-    setenv("FIO_WINDIR", (dir_ / "windows").c_str(), 1);
-    unsetenv("FIO_DISPLAY_DPI");
+    dir_ = fio_test::MakeTempDirectory();
+    ASSERT_FALSE(dir_.empty());
+#ifdef _WIN32
+    // The system's own Windows directory, in the test run's throwaway prefix.
+    char windows[MAX_PATH];
+    ASSERT_NE(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    windowsDir_ = windows;
+#else
+    windowsDir_ = dir_ / "windows";
+    fs::create_directory(windowsDir_);
+    fio_test::SetEnvironment("FIO_WINDIR", windowsDir_.string().c_str());
+    fio_test::UnsetEnvironment("FIO_DISPLAY_DPI");
+#endif
+    fs::remove(windowsDir_ / "Tamso32.INI");
   }
   void TearDown() override {
     if (module_) FreeLibrary(module_);
-    unsetenv("FIO_WINDIR");
+    fs::remove(windowsDir_ / "Tamso32.INI");
+#ifndef _WIN32
+    fio_test::UnsetEnvironment("FIO_WINDIR");
+#endif
     fs::remove_all(dir_);
   }
 
   void Load(const fs::path& path = FIO_MODULE_PATH) {
-    module_ = LoadLibraryA(path.c_str());
+    module_ = LoadLibraryA(path.string().c_str());
     ASSERT_NE(module_, nullptr) << path;
   }
   void Unload() {
@@ -84,6 +95,7 @@ class ModuleTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  fs::path windowsDir_;
   HMODULE module_ = nullptr;
 };
 
@@ -147,7 +159,7 @@ TEST_F(ModuleTest, WithoutSettingsFileUnloadingWritesTheDefaults) {
 }
 
 TEST_F(ModuleTest, SettingsLoadedAtAttachAreSavedAtDetach) {
-  std::ofstream(dir_ / "windows" / "Tamso32.INI")
+  std::ofstream(windowsDir_ / "Tamso32.INI")
       << "[Other]\nKey=1\n[PNG]\nInterlace=1\nSpeed=-1\nBkgndRed=300\nDescription=Kept\n";
   Load();
   Unload();

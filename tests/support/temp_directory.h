@@ -4,14 +4,47 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
+
+namespace fio_test {
+
+// The environment of the process as the C runtime and the system both see it.
+inline void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+inline void UnsetEnvironment(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
+// A new directory of the test's own under the system's temporary directory.
+inline std::filesystem::path MakeTempDirectory() {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("fiotest." + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) return candidate;
+  }
+  return {};
+}
+
+}  // namespace fio_test
 
 class CTempDirectory {
  public:
   CTempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fiotest.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
+    m_path = fio_test::MakeTempDirectory();
     const char* previous = std::getenv("TMP");
     m_hadPrevious = previous != nullptr;
     if (m_hadPrevious) m_previous = previous;
@@ -19,9 +52,9 @@ class CTempDirectory {
   }
   ~CTempDirectory() {
     if (m_hadPrevious) {
-      setenv("TMP", m_previous.c_str(), 1);
+      fio_test::SetEnvironment("TMP", m_previous.c_str());
     } else {
-      unsetenv("TMP");
+      fio_test::UnsetEnvironment("TMP");
     }
     std::error_code ignored;
     std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
@@ -33,7 +66,9 @@ class CTempDirectory {
 
   const std::filesystem::path& Path() const { return m_path; }
   // Lets TMP name something else (a missing directory, a file) for the rest of the test.
-  static void PointTmpAt(const std::string& value) { setenv("TMP", value.c_str(), 1); }
+  static void PointTmpAt(const std::string& value) {
+    fio_test::SetEnvironment("TMP", value.c_str());
+  }
 
   // Names of the entries in the directory that begin with prefix.
   std::vector<std::string> EntriesStartingWith(const std::string& prefix) const {

@@ -13,7 +13,7 @@
 
 // glibc's newlocale keeps a copy of $LOCPATH that it never frees; the compiled
 // locale below needs LOCPATH, so LeakSanitizer is told about that leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 
 namespace {
 

@@ -19,7 +19,13 @@ namespace {
 
 const char kPngcheck[] = "/usr/bin/pngcheck";
 
+// pngcheck is a Linux program that a Windows process cannot start; there the
+// files written are compared byte for byte with those of the Linux build instead.
+#ifdef _WIN32
+bool HavePngcheck() { return false; }
+#else
 bool HavePngcheck() { return std::filesystem::exists(kPngcheck); }
+#endif
 
 // pngcheck's verdict on a file: 0 when it finds no error.
 int Pngcheck(const std::string& path) {
@@ -27,6 +33,7 @@ int Pngcheck(const std::string& path) {
   return std::system(command.c_str());
 }
 
+#ifndef _WIN32
 TEST(PngcheckTest, AcceptsEveryKindOfWrittenFile) {
   if (!HavePngcheck()) GTEST_SKIP() << "pngcheck is not installed";
   struct Case {
@@ -60,6 +67,7 @@ TEST(PngcheckTest, AcceptsEveryKindOfWrittenFile) {
     }
   }
 }
+#endif
 
 // The finished image as the module reads it: colour rows and alpha rows.
 struct ReadImage {

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""fiohost.exe under Wine against fiohost on Linux, over every file of the PngSuite:
+the same exit status and output of `info --json` and `rows`, the same image
+from `read`, and the same file written by `convert` (its tIME chunk aside,
+since it records when it was written).
+
+  compare_fiohost.py LINUX_FIOHOST WINDOWS_FIOHOST SUITE_DIR WORK_DIR
+"""
+import concurrent.futures
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+
+# Both hosts see a display of 96 pixels per inch: Linux through libfiowin's
+# variable, Wine through the test prefix's registry.
+DPI = "96"
+
+
+def run(command, env):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          timeout=300)
+    # The Wine console ends lines with CRLF.
+    return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+
+def without_time(png):
+    """The file's bytes with every tIME chunk left out; None when there is no file."""
+    if png is None:
+        return None
+    out, at = bytearray(png[:8]), 8
+    while at + 8 <= len(png):
+        length, kind = struct.unpack(">I4s", png[at:at + 8])
+        end = at + 12 + length
+        if kind != b"tIME":
+            out += png[at:end]
+        at = end
+    out += png[at:]
+    return bytes(out)
+
+
+def info_without_path(text):
+    if not text.strip():
+        return text
+    record = json.loads(text)
+    record.pop("filePath", None)  # the host's own spelling of the path
+    return record
+
+
+class Host:
+    def __init__(self, prefix, env):
+        self.prefix, self.env = prefix, env
+
+    def outcomes(self, png, work):
+        written = work / (png.stem + ".png")
+        image = work / (png.stem + ".pam")
+        results = {
+            "info": run(self.prefix + ["info", str(png), "--json"], self.env),
+            "rows": run(self.prefix + ["rows", str(png)], self.env),
+        }
+        status, _ = run(self.prefix + ["read", str(png), str(image)], self.env)
+        results["read"] = (status, image.read_bytes() if image.exists() else None)
+        status, _ = run(self.prefix + ["convert", str(png), str(written)], self.env)
+        data = written.read_bytes() if written.exists() else None
+        results["info"] = (results["info"][0], info_without_path(results["info"][1].decode()))
+        results["convert"] = (status, without_time(data))
+        return results
+
+
+def main():
+    if len(sys.argv) != 5 or not sys.argv[1]:
+        sys.exit("compare_fiohost: needs the Linux fiohost (configure the Windows build with "
+                 "-DFIO_LINUX_FIOHOST=PATH), fiohost.exe, the suite and a work directory")
+    linux_host, windows_host, suite, work = sys.argv[1:]
+    work = pathlib.Path(work)
+    shutil.rmtree(work, ignore_errors=True)
+    (work / "linux").mkdir(parents=True)
+    (work / "windows").mkdir()
+    (work / "fio").mkdir()
+    if "WINEPREFIX" not in os.environ:
+        sys.exit("compare_fiohost: WINEPREFIX must name the test prefix")
+    linux_env = dict(os.environ, FIO_DISPLAY_DPI=DPI, FIO_WINDIR=str(work / "fio"))
+    wine_env = dict(os.environ, WINEDEBUG="-all")
+    hosts = {"linux": Host([linux_host], linux_env),
+             "windows": Host(["wine", windows_host], wine_env)}
+
+    files = sorted(pathlib.Path(suite).glob("*.png"))
+    if not files:
+        sys.exit(f"compare_fiohost: no PNG files in {suite}")
+
+    def compare(png):
+        seen = {name: host.outcomes(png, work / name) for name, host in hosts.items()}
+        return [f"{png.name}: {what} differs: linux {seen['linux'][what]!r:.300} "
+                f"windows {seen['windows'][what]!r:.300}"
+                for what in ("info", "rows", "read", "convert")
+                if seen["linux"][what] != seen["windows"][what]]
+
+    formats = {name: run(host.prefix + ["format"], host.env) for name, host in hosts.items()}
+    problems = [] if formats["linux"] == formats["windows"] else [
+        f"format differs: linux {formats['linux']!r} windows {formats['windows']!r}"]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        problems += [line for lines in pool.map(compare, files) for line in lines]
+    for line in problems:
+        print(line)
+    print(f"compared {len(files)} files: {len(problems)} differences")
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()

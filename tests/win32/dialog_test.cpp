@@ -1,0 +1,293 @@
+// Both dialogs shown by the system's dialog manager, driven as a user would:
+// a second thread finds each dialog, sets its controls, has the screen taken
+// and presses its buttons. Needs a display; tools/run-win32-tests.sh runs it
+// under a virtual one and takes the screenshots when asked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "frame/exports.h"
+#include "frame/resource_ids.h"
+#include "records/host_records.h"
+#include "support/host_file.h"
+
+namespace {
+
+constexpr DWORD kPatienceMs = 20000;
+
+// The first visible dialog with this caption, owned by this process or not.
+HWND WaitForDialog(const char* caption) {
+  for (DWORD waited = 0; waited < kPatienceMs; waited += 50) {
+    HWND window = FindWindowA("#32770", caption);
+    if (window != nullptr && IsWindowVisible(window)) return window;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+struct ForeignBox {
+  HWND window = nullptr;
+  DWORD process = 0;
+};
+
+BOOL CALLBACK FindForeignBox(HWND window, LPARAM found) {
+  char className[16];
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() && IsWindowVisible(window) &&
+      GetClassNameA(window, className, sizeof className) && std::string(className) == "#32770") {
+    *reinterpret_cast<ForeignBox*>(found) = {window, process};
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A message box of another process: the help engine's.
+ForeignBox WaitForForeignBox() {
+  for (DWORD waited = 0; waited < kPatienceMs; waited += 50) {
+    ForeignBox box;
+    EnumWindows(FindForeignBox, reinterpret_cast<LPARAM>(&box));
+    if (box.window != nullptr) return box;
+    Sleep(50);
+  }
+  return {};
+}
+
+// Asks the test run for a screenshot of the screen, and waits until it was taken.
+bool HaveScreenTaken(const char* name, HWND window) {
+  const char* directory = std::getenv("FIO_SCREENSHOT_REQUESTS");
+  if (directory == nullptr) return false;
+  RECT rect;
+  GetWindowRect(window, &rect);
+  const std::string base = std::string(directory) + "\\" + name;
+  {
+    std::ofstream request(base + ".request");
+    request << (rect.right - rect.left) << "x" << (rect.bottom - rect.top) << "+" << rect.left
+            << "+" << rect.top << "\n";
+  }
+  std::rename((base + ".request").c_str(), (base + ".ready").c_str());
+  for (DWORD waited = 0; waited < kPatienceMs * 3; waited += 100) {
+    if (GetFileAttributesA((base + ".done").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+template <class Function>
+Function ExportOf(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// A FileDataRecord of a PngSuite file, inspected by the module, freed with its palette.
+class CSuiteRecord {
+ public:
+  CSuiteRecord(HMODULE module, const char* name) {
+    CHostFile file(std::string(FIO_PNGSUITE_DIR) + "/" + name);
+    auto getFileData = ExportOf<decltype(&tfDLLGetFileData)>(module, "tfDLLGetFileData");
+    m_record = GlobalFromValue(getFileData(file.Get(), 0, 0, 0));
+    if (m_record == nullptr) return;
+    // The host's own fields: where the file is and how long.
+    char full[MAX_PATH];
+    const std::string path = std::string(FIO_PNGSUITE_DIR) + "/" + name;
+    if (GetFullPathNameA(path.c_str(), sizeof full, full, nullptr) == 0) return;
+    CLockedBlock locked(m_record);
+    locked.View().SetText<FileData::FilePath>(full);
+    locked.View().Set<FileData::FileSize>(static_cast<uint32_t>(std::filesystem::file_size(path)));
+  }
+  ~CSuiteRecord() {
+    if (m_record == nullptr) return;
+    uint32_t palette = 0;
+    {
+      CLockedBlock locked(m_record);
+      palette = locked.View().Get<FileData::Palette>();
+    }
+    if (palette != 0) DeleteObject(PaletteFromValue(palette));
+    GlobalFree(m_record);
+  }
+  CSuiteRecord(const CSuiteRecord&) = delete;
+  CSuiteRecord& operator=(const CSuiteRecord&) = delete;
+  int32_t Value() const { return ValueFromGlobal(m_record); }
+
+ private:
+  HGLOBAL m_record = nullptr;
+};
+
+// Paints the dialog now, so that the screenshot shows all of it.
+void PaintNow(HWND dialog) {
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(300);
+}
+
+void Press(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+std::string ControlText(HWND dialog, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+void RemoveSettingsFile() {
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  DeleteFileA((std::string(windows) + "\\Tamso32.INI").c_str());
+}
+
+std::string SettingsValue(const char* key) {
+  char buffer[300];
+  GetPrivateProfileStringA("PNG", key, "<absent>", buffer, sizeof buffer, "Tamso32.INI");
+  return buffer;
+}
+
+TEST(DialogTest, SaveOptionsAreSetHelpIsAnsweredAndOkKeepsThem) {
+  struct {
+    bool found = false;
+    bool shot = false;
+    bool helpBoxAnswered = false;
+    bool helpEngineEnded = false;
+  } seen;
+  // From the defaults: the clicks below then turn interlacing on and choose speed.
+  RemoveSettingsFile();
+  {
+    HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
+    ASSERT_NE(module, nullptr);
+    auto showSaveOption =
+        ExportOf<decltype(&tfDLLShowDlgSaveOption)>(module, "tfDLLShowDlgSaveOption");
+    CSuiteRecord record(module, "basn2c08.png");
+    std::thread user([&] {
+      HWND dialog = WaitForDialog("PNG Save Options");
+      if (dialog == nullptr) return;
+      seen.found = true;
+      SendDlgItemMessageA(dialog, IDC_INTERLACE, BM_CLICK, 0, 0);
+      SendDlgItemMessageA(dialog, IDC_COMPRESS_FASTER, BM_CLICK, 0, 0);
+      SetDlgItemTextA(dialog, IDC_DESCRIPTION, "Written under Wine");
+      PaintNow(dialog);
+      seen.shot = HaveScreenTaken("save-options", dialog);
+      // No FIO.HLP beside the module: the help engine says so and asks whether to look for it.
+      Press(dialog, IDHELP);
+      ForeignBox box = WaitForForeignBox();
+      if (box.window != nullptr) {
+        HANDLE engine = OpenProcess(SYNCHRONIZE, FALSE, box.process);
+        PostMessageA(box.window, WM_COMMAND, IDNO, 0);
+        seen.helpBoxAnswered = true;
+        if (engine != nullptr) {
+          seen.helpEngineEnded = WaitForSingleObject(engine, kPatienceMs) == WAIT_OBJECT_0;
+          CloseHandle(engine);
+        }
+      }
+      Press(dialog, IDOK);
+    });
+    EXPECT_EQ(showSaveOption(0, 0, record.Value(), 0, 0), 1);
+    user.join();
+    FreeLibrary(module);
+  }
+  EXPECT_TRUE(seen.found);
+  EXPECT_TRUE(seen.shot);
+  EXPECT_TRUE(seen.helpBoxAnswered);
+  EXPECT_TRUE(seen.helpEngineEnded);
+  // Accepted options reach the settings file when the module is unloaded.
+  EXPECT_EQ(SettingsValue("Interlace"), "1");
+  EXPECT_EQ(SettingsValue("Speed"), "1");
+  EXPECT_EQ(SettingsValue("Description"), "Written under Wine");
+}
+
+// Shows the Properties of a PngSuite file; user acts on the dialog from a
+// second thread. The dialog's result, or -100 when the module cannot be loaded.
+int32_t ShowProperties(const char* file, int32_t enablePrev, int32_t enableNext,
+                       const std::function<void(HWND)>& user) {
+  HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
+  if (module == nullptr) return -100;
+  auto showFileData = ExportOf<decltype(&tfDLLShowDlgFileData)>(module, "tfDLLShowDlgFileData");
+  int32_t result;
+  {
+    CSuiteRecord record(module, file);
+    std::thread second([&] {
+      if (HWND dialog = WaitForDialog("Properties")) user(dialog);
+    });
+    result = showFileData(0, 0, record.Value(), 0, enablePrev, enableNext);
+    second.join();
+  }
+  FreeLibrary(module);
+  return result;
+}
+
+TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
+  std::string width, format;
+  bool shot = false;
+  EXPECT_EQ(ShowProperties("basi3p08.png", 1, 1,
+                           [&](HWND dialog) {
+                             width = ControlText(dialog, IDC_WIDTH);
+                             format = ControlText(dialog, IDC_FORMAT);
+                             PaintNow(dialog);
+                             shot = HaveScreenTaken("properties", dialog);
+                             Press(dialog, IDC_NEXT);
+                           }),
+            3);
+  EXPECT_EQ(width, "32 Pixels");
+  EXPECT_EQ(format, "Portable Network Graphics");
+  EXPECT_TRUE(shot);
+}
+
+// A value of the user's regional settings, set for the life of the object.
+class CScopedRegionalValue {
+ public:
+  CScopedRegionalValue(const char* name, const char* value) : m_name(name) {
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, nullptr, 0,
+                    KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr);
+    char previous[80];
+    DWORD size = sizeof previous;
+    m_hadPrevious = RegQueryValueExA(m_key, name, nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(previous), &size) == ERROR_SUCCESS;
+    if (m_hadPrevious) m_previous.assign(previous, size > 0 ? size - 1 : 0);
+    Set(value);
+  }
+  ~CScopedRegionalValue() {
+    if (m_hadPrevious) {
+      Set(m_previous.c_str());
+    } else {
+      RegDeleteValueA(m_key, m_name);
+    }
+    RegCloseKey(m_key);
+  }
+  CScopedRegionalValue(const CScopedRegionalValue&) = delete;
+  CScopedRegionalValue& operator=(const CScopedRegionalValue&) = delete;
+
+ private:
+  void Set(const char* value) {
+    RegSetValueExA(m_key, m_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>(std::strlen(value) + 1));
+  }
+
+  const char* m_name;
+  HKEY m_key = nullptr;
+  bool m_hadPrevious = false;
+  std::string m_previous;
+};
+
+TEST(DialogTest, PropertiesFollowTheRegionalMeasureAndSeparator) {
+  CScopedRegionalValue measure("iMeasure", "0");
+  CScopedRegionalValue separator("sThousand", ".");
+  std::string resolution, imageSize, fileSize;
+  EXPECT_EQ(ShowProperties("basi3p08.png", 0, 0,
+                           [&](HWND dialog) {
+                             resolution = ControlText(dialog, IDC_RESOLUTION);
+                             imageSize = ControlText(dialog, IDC_IMAGE_SIZE);
+                             fileSize = ControlText(dialog, IDC_FILE_SIZE);
+                             Press(dialog, IDOK);
+                           }),
+            1);
+  // 96 pixels per inch from the display are 38 per centimetre.
+  EXPECT_EQ(resolution, "38 Pixels/Cm");
+  EXPECT_EQ(imageSize, "1.024 Bytes");
+  EXPECT_EQ(fileSize, "1.527 Bytes");
+}
+
+}  // namespace
