@@ -77,13 +77,19 @@ TEST(ShortenPathTest, LeavesOutTheFirstDirectories) {
 }
 
 TEST(ShortenPathTest, CountsALimitAbove260As260) {
-  std::string path = "/";
-  while (path.size() < 270) path += "dir/";
+#ifdef _WIN32
+  const std::string root = "c:\\";
+#else
+  const std::string root = "/";
+#endif
+  const std::string separator(1, kPathSeparator);
+  std::string path = root;
+  while (path.size() < 270) path += "dir" + separator;
   path += "name.png";
   const std::string shown = Shortened(path, 100000);
   EXPECT_LE(shown.size(), 260u);
-  EXPECT_EQ(shown.substr(0, 5), "/.../");
-  EXPECT_EQ(shown.substr(shown.size() - 9), "/name.png");
+  EXPECT_EQ(shown.substr(0, root.size() + 4), root + "..." + separator);
+  EXPECT_EQ(shown.substr(shown.size() - 9), separator + "name.png");
 }
 
 TEST(ExpandPlaceholdersTest, ReplacesOnlyItsOwnPlaceholders) {
