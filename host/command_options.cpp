@@ -95,7 +95,9 @@ OptionsScript ParseOptionsScript(const CommandArgs& args) {
 
 void RunOptions(const CommandInput& input) {
   CommandArgs args = ParseCommandArgs("options", input.args, kOptions, 0, 0);
-  OptionsScript script = ParseOptionsScript(args);
+  // Parsed on both targets, so that a bad value is refused alike; only the
+  // POSIX window layer plays it.
+  [[maybe_unused]] OptionsScript script = ParseOptionsScript(args);
   CFioModule module(input.modulePath);
 #ifndef _WIN32
   FioScriptClear();
