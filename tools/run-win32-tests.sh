@@ -11,7 +11,8 @@ build=$(mkdir -p "${1:-$root/build-win32}" && cd "${1:-$root/build-win32}" && pw
 linux="$root/build"
 [ -f "$linux/CMakeCache.txt" ] || cmake -S "$root" -B "$linux" >/dev/null
 cmake --build "$linux" -j"$(nproc)" --target fiohost PNG32
-"$root/tools/build-win32.sh" "$build" -DFIO_BUILD_TESTS=ON -DFIO_LINUX_FIOHOST="$linux/bin/fiohost"
+"$root/tools/build-win32.sh" "$build" -DFIO_BUILD_TESTS=ON -DFIO_WARNINGS_AS_ERRORS=ON \
+  -DFIO_LINUX_FIOHOST="$linux/bin/fiohost"
 
 # The same commit built in another tree gives the same bytes.
 FIO_WIN32_DEPS="$build/deps" "$root/tools/build-win32.sh" "$build/reproduced" -DFIO_BUILD_TESTS=OFF
