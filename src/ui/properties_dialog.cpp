@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/resource_ids.h"
+#include "framework/checked_size.h"
 #include "frame/resource_module.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
@@ -73,7 +74,7 @@ uint64_t UncompressedSize(int32_t bitsPerPixel, int32_t width, int32_t height) {
   if (bitsPerPixel < 0 || width < 0 || height < 0) return 0;
   const uint64_t rowBytes = (static_cast<uint64_t>(bitsPerPixel) * width + 7) / 8;
   uint64_t size = 0;
-  if (__builtin_mul_overflow(rowBytes, static_cast<uint64_t>(height), &size)) return UINT64_MAX;
+  if (!CheckedMultiply(rowBytes, static_cast<uint64_t>(height), &size)) return UINT64_MAX;
   return size;
 }
 
