@@ -40,6 +40,13 @@ wine_quietly() {
 make_prefix() {
   rm -rf "$WINEPREFIX"
   wine_quietly wineboot -i
+  # This Wine looks for its own fonts (Marlett draws the captions' buttons,
+  # Tahoma the dialogs' text) at a path it cannot open, Z:\usr\share\wine\../fonts;
+  # from the prefix's Fonts folder it takes them.
+  local fonts=/usr/share/wine/fonts
+  [ -f "$fonts/marlett.ttf" ] ||
+    { echo "run-win32-tests: no Wine fonts in $fonts (tools/install-deps.sh win32)" >&2; return 1; }
+  ln -s "$fonts"/* "$WINEPREFIX/drive_c/windows/Fonts/"
   "$session" start
   # Without a window manager, dialogs keep their captions and close at once.
   wine_quietly wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f
