@@ -61,8 +61,12 @@ print_threads() {
   done
 }
 
+# Wine's Unix libraries have no symbols for most frames: their load addresses
+# turn the frames into offsets within the files.
 print_unix_stacks() {
   command -v gdb >/dev/null || { echo "  (no gdb for the Unix stacks)"; return; }
+  echo "  where Wine's files are mapped:"
+  grep -F /wine/ "/proc/$1/maps" 2>/dev/null | grep ' 00000000 ' | sed 's/^/    /'
   timeout 60 gdb -batch -nx -p "$1" -ex "info threads" -ex "thread apply all bt 25" 2>&1 |
     grep -v -E '^(\[New LWP|warning: )' | sed 's/^/    /'
 }
@@ -84,12 +88,12 @@ dump_prefix_state() {
     print_unix_stacks "$pid"
     [ "$kind" = server ] && server=true
   done
-  # Wine's view, asked of the same server; that may be what hangs, so each
-  # answer gets a minute.
+  # Wine's view, asked of the same server; winedbg itself may wait for what
+  # hangs, so each answer gets half a minute.
   $server || return 0
   for question in "info process" "bt all"; do
     echo "wine-session: winedbg $question:"
-    WINEDEBUG=-all timeout 60 winedbg --command "$question" 2>&1 | sed 's/^/    /'
+    WINEDEBUG=-all timeout 30 winedbg --command "$question" 2>&1 | sed 's/^/    /'
   done
 }
 
