@@ -156,7 +156,10 @@ end_session() {
     ps -o pid,etimes,args -p "$(IFS=,; echo "${left[*]}")" >&2
   fi
   wineserver -k 2>/dev/null
-  timeout 60 wineserver -w
+  if ! timeout 60 wineserver -w; then
+    echo "wine-session: the server of $prefix did not end" >&2
+    return 1
+  fi
   ((${#left[@]} == 0))
 }
 
