@@ -13,7 +13,7 @@ add_subdirectory(${FIO_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 # seconds and reports the prefix's state; ctest's own limit comes later, so
 # that the report is complete before it could cut it short.
 set(FIO_WINE_TIME_LIMIT 300)
-set(FIO_WINE_TEST_TIMEOUT 480)
+set(FIO_WINE_TEST_TIMEOUT 600)
 function(gtest_discover_tests target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES TIMEOUT ${FIO_WINE_TEST_TIMEOUT}

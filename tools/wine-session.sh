@@ -67,7 +67,7 @@ print_unix_stacks() {
   command -v gdb >/dev/null || { echo "  (no gdb for the Unix stacks)"; return; }
   echo "  where Wine's files are mapped:"
   grep -F /wine/ "/proc/$1/maps" 2>/dev/null | grep ' 00000000 ' | sed 's/^/    /'
-  timeout 60 gdb -batch -nx -p "$1" -ex "info threads" -ex "thread apply all bt 25" 2>&1 |
+  timeout 20 gdb -batch -nx -p "$1" -ex "info threads" -ex "thread apply all bt 25" 2>&1 |
     grep -v -E '^(\[New LWP|warning: )' | sed 's/^/    /'
 }
 

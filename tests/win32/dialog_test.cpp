@@ -225,6 +225,8 @@ TEST(DialogTest, SaveOptionsAreSetHelpIsAnsweredAndOkKeepsThem) {
   EXPECT_EQ(SettingsValue("BkgndRed"), "51");
   EXPECT_EQ(SettingsValue("BkgndGreen"), "102");
   EXPECT_EQ(SettingsValue("BkgndBlue"), "204");
+  // Later programs in the prefix start from the defaults again.
+  RemoveSettingsFile();
 }
 
 // Shows the Properties of a PngSuite file; user acts on the dialog from a
