@@ -47,8 +47,8 @@ drive() {
   return "$status"
 }
 
-status=0
 "$session" start
+status=0
 drive || status=$?
 # Nothing may be left running: the help engine above all.
 "$session" end || status=1

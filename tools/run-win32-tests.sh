@@ -59,7 +59,7 @@ make_prefix() {
 # The test programs, in parallel, in one session that lives for all of them.
 run_tests() {
   local status=0
-  "$session" start
+  "$session" start || return
   (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
   "$session" end || status=1
   return "$status"
