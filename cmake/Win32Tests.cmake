@@ -9,8 +9,15 @@ add_subdirectory(${FIO_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 # Replaces GoogleTest's discovery, which would start Wine once per test case.
 # A program that loads the module shares the prefix's settings file, which the
 # module writes when it is unloaded, so such programs run one at a time.
+# The launcher (tools/wine-run.sh) stops a program after FIO_WINE_TIME_LIMIT
+# seconds and reports the prefix's state; ctest's own limit comes later, so
+# that the report is complete before it could cut it short.
+set(FIO_WINE_TIME_LIMIT 300)
+set(FIO_WINE_TEST_TIMEOUT 600)
 function(gtest_discover_tests target)
   add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${FIO_WINE_TEST_TIMEOUT}
+                       ENVIRONMENT FIO_WINE_TIME_LIMIT=${FIO_WINE_TIME_LIMIT})
   get_target_property(dependencies ${target} MANUALLY_ADDED_DEPENDENCIES)
   if(PNG32 IN_LIST dependencies)
     set_tests_properties(${target} PROPERTIES RESOURCE_LOCK windows_settings)

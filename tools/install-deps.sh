@@ -12,10 +12,12 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 pytho
                # windres and the headers it preprocesses the resource scripts with
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
 # The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
-# and Wine with a display for the dialogs.
+# and Wine with a display for the dialogs; Wine's own fonts draw their captions'
+# buttons (Marlett) and text, and are only recommended by the wine packages;
+# gdb takes the Unix stacks of a Windows program that hangs.
 win32_packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
                 libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
-                wine wine32:i386 xvfb xauth imagemagick x11-utils xdotool)
+                wine wine32:i386 fonts-wine xvfb xauth imagemagick x11-utils xdotool gdb)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;

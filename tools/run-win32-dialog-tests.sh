@@ -6,7 +6,9 @@
 #
 #   bash tools/run-win32-dialog-tests.sh BUILD_DIR
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
+session="$root/tools/wine-session.sh"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 shots="$build/screenshots"
 test="$build/bin/dialog_test.exe"
@@ -15,39 +17,39 @@ if [ "${2:-}" != --on-display ]; then
   rm -rf "$shots"
   mkdir -p "$shots"
   # A server started without a display cannot open dialogs on the virtual one.
-  wineserver -w
+  timeout 60 wineserver -w
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$build" --on-display
 fi
 
+# Each request names the dialog's place on the screen; the answer is the screenshot.
+answer_screenshot_requests() {
+  local ready name
+  for ready in "$shots"/*.ready; do
+    [ -e "$ready" ] || continue
+    name=$(basename "$ready" .ready)
+    import -window root -crop "$(tr -d '\r\n' <"$ready")" +repage "$shots/win32-$name.png"
+    rm "$ready"
+    touch "$shots/$name.done"
+  done
+}
+
+# A dialog that nobody closes must not hold up the run: five minutes at most.
 drive() {
-  FIO_SCREENSHOT_REQUESTS=$(winepath -w "$shots") wine "$test" &
-  local pid=$!
-  # Each request names the dialog's place on the screen; the answer is the screenshot.
-  # A dialog that nobody closes must not hold up the run: five minutes at most.
-  local deadline=$((SECONDS + 300))
+  local requests pid status=0
+  requests=$("$session" run 60 winepath -w "$shots")
+  FIO_SCREENSHOT_REQUESTS=$requests "$session" run 300 wine "$test" &
+  pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    if ((SECONDS > deadline)); then
-      echo "run-win32-dialog-tests: $test did not end; stopping it" >&2
-      kill "$pid"
-      break
-    fi
-    for ready in "$shots"/*.ready; do
-      [ -e "$ready" ] || continue
-      name=$(basename "$ready" .ready)
-      import -window root -crop "$(tr -d '\r\n' <"$ready")" +repage "$shots/win32-$name.png"
-      rm "$ready"
-      touch "$shots/$name.done"
-    done
+    answer_screenshot_requests
     sleep 0.2
   done
-  local status=0
   wait "$pid" || status=$?
-  # Nothing may be left running: the help engine above all.
-  if ! timeout 30 wineserver -w; then
-    echo "run-win32-dialog-tests: a Windows process was left running" >&2
-    wineserver -k
-    status=1
-  fi
   return "$status"
 }
-drive
+
+"$session" start
+status=0
+drive || status=$?
+# Nothing may be left running: the help engine above all.
+"$session" end || status=1
+exit "$status"

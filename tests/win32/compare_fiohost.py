@@ -23,6 +23,9 @@ DPI = "96"
 def run(command, env):
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                           timeout=300)
+    # The launcher's report of a start it had to stop.
+    if done.returncode == 124:
+        sys.stderr.write(done.stderr.decode(errors="replace"))
     # The Wine console ends lines with CRLF.
     return done.returncode, done.stdout.replace(b"\r\n", b"\n")
 
@@ -84,8 +87,10 @@ def main():
         sys.exit("compare_fiohost: WINEPREFIX must name the test prefix")
     linux_env = dict(os.environ, FIO_DISPLAY_DPI=DPI, FIO_WINDIR=str(work / "fio"))
     wine_env = dict(os.environ, WINEDEBUG="-all")
+    # The test run's launcher stops a start that hangs and reports why.
+    wine = os.environ.get("FIO_WINE_RUN", "wine")
     hosts = {"linux": Host([linux_host], linux_env),
-             "windows": Host(["wine", windows_host], wine_env)}
+             "windows": Host([wine, windows_host], wine_env)}
 
     files = sorted(pathlib.Path(suite).glob("*.png"))
     if not files:

@@ -2,6 +2,7 @@
 // a second thread finds each dialog, sets its controls, has the screen taken
 // and presses its buttons. Needs a display; tools/run-win32-tests.sh runs it
 // under a virtual one and takes the screenshots when asked.
+#include <colordlg.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -129,6 +130,24 @@ void Press(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// Chooses a colour in the system's colour chooser, which the colour button
+// opens, through the chooser's red, green and blue boxes. True once the
+// chooser has closed with its OK.
+bool ChooseColorThroughButton(HWND dialog, int button, COLORREF color) {
+  Press(dialog, button);
+  HWND chooser = WaitForDialog("Color");
+  if (chooser == nullptr) return false;
+  SetDlgItemInt(chooser, COLOR_RED, GetRValue(color), FALSE);
+  SetDlgItemInt(chooser, COLOR_GREEN, GetGValue(color), FALSE);
+  SetDlgItemInt(chooser, COLOR_BLUE, GetBValue(color), FALSE);
+  Press(chooser, IDOK);
+  for (DWORD waited = 0; waited < kPatienceMs; waited += 50) {
+    if (!IsWindow(chooser)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 std::string ControlText(HWND dialog, int id) {
   char text[256] = {};
   GetDlgItemTextA(dialog, id, text, sizeof text);
@@ -150,12 +169,15 @@ std::string SettingsValue(const char* key) {
 TEST(DialogTest, SaveOptionsAreSetHelpIsAnsweredAndOkKeepsThem) {
   struct {
     bool found = false;
+    bool colorChosen = false;
     bool shot = false;
     bool helpBoxAnswered = false;
     bool helpEngineEnded = false;
   } seen;
-  // From the defaults: the clicks below then turn interlacing on and choose speed.
+  // From the defaults but speed: the clicks below then turn interlacing on and
+  // choose the smaller file. The options are those of the README's screenshots.
   RemoveSettingsFile();
+  WritePrivateProfileStringA("PNG", "Speed", "1", "Tamso32.INI");
   {
     HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
     ASSERT_NE(module, nullptr);
@@ -167,8 +189,10 @@ TEST(DialogTest, SaveOptionsAreSetHelpIsAnsweredAndOkKeepsThem) {
       if (dialog == nullptr) return;
       seen.found = true;
       SendDlgItemMessageA(dialog, IDC_INTERLACE, BM_CLICK, 0, 0);
-      SendDlgItemMessageA(dialog, IDC_COMPRESS_FASTER, BM_CLICK, 0, 0);
-      SetDlgItemTextA(dialog, IDC_DESCRIPTION, "Written under Wine");
+      SetDlgItemTextA(dialog, IDC_DESCRIPTION, "Holiday pictures, 2024");
+      SendDlgItemMessageA(dialog, IDC_COMPRESS_MORE, BM_CLICK, 0, 0);
+      seen.colorChosen =
+          ChooseColorThroughButton(dialog, IDC_BACKGROUND_COLOR, RGB(0x33, 0x66, 0xCC));
       PaintNow(dialog);
       seen.shot = HaveScreenTaken("save-options", dialog);
       // No FIO.HLP beside the module: the help engine says so and asks whether to look for it.
@@ -190,13 +214,19 @@ TEST(DialogTest, SaveOptionsAreSetHelpIsAnsweredAndOkKeepsThem) {
     FreeLibrary(module);
   }
   EXPECT_TRUE(seen.found);
+  EXPECT_TRUE(seen.colorChosen);
   EXPECT_TRUE(seen.shot);
   EXPECT_TRUE(seen.helpBoxAnswered);
   EXPECT_TRUE(seen.helpEngineEnded);
   // Accepted options reach the settings file when the module is unloaded.
   EXPECT_EQ(SettingsValue("Interlace"), "1");
-  EXPECT_EQ(SettingsValue("Speed"), "1");
-  EXPECT_EQ(SettingsValue("Description"), "Written under Wine");
+  EXPECT_EQ(SettingsValue("Speed"), "0");
+  EXPECT_EQ(SettingsValue("Description"), "Holiday pictures, 2024");
+  EXPECT_EQ(SettingsValue("BkgndRed"), "51");
+  EXPECT_EQ(SettingsValue("BkgndGreen"), "102");
+  EXPECT_EQ(SettingsValue("BkgndBlue"), "204");
+  // Later programs in the prefix start from the defaults again.
+  RemoveSettingsFile();
 }
 
 // Shows the Properties of a PngSuite file; user acts on the dialog from a
@@ -222,7 +252,7 @@ int32_t ShowProperties(const char* file, int32_t enablePrev, int32_t enableNext,
 TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
   std::string width, format;
   bool shot = false;
-  EXPECT_EQ(ShowProperties("basi3p08.png", 1, 1,
+  EXPECT_EQ(ShowProperties("tp1n3p08.png", 1, 1,
                            [&](HWND dialog) {
                              width = ControlText(dialog, IDC_WIDTH);
                              format = ControlText(dialog, IDC_FORMAT);
@@ -234,6 +264,24 @@ TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
   EXPECT_EQ(width, "32 Pixels");
   EXPECT_EQ(format, "Portable Network Graphics");
   EXPECT_TRUE(shot);
+}
+
+// Wine draws the captions' buttons with the Marlett font; without it the close
+// box of every dialog shows an "r".
+TEST(DialogTest, TheCaptionButtonsFontIsInstalled) {
+  LOGFONTA wanted = {};
+  wanted.lfCharSet = SYMBOL_CHARSET;
+  std::strcpy(wanted.lfFaceName, "Marlett");
+  HFONT font = CreateFontIndirectA(&wanted);
+  ASSERT_NE(font, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  char face[LF_FACESIZE] = "<none>";
+  GetTextFaceA(dc, sizeof face, face);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(font);
+  EXPECT_STREQ(face, "Marlett");
 }
 
 // A value of the user's regional settings, set for the life of the object.
