@@ -12,8 +12,8 @@ enum class TypedEncoding {
   kAscii,        // any other: only ASCII is understood
 };
 
-// The encoding of what the user types, from the locale (or on Windows the ANSI
-// code page). The C locale counts as UTF-8: its ASCII is UTF-8, and a terminal
+// The encoding of what the user types, from the locale (on Windows always
+// UTF-8: the host reads its command line in UTF-16). The C locale counts as UTF-8: its ASCII is UTF-8, and a terminal
 // that sends more than ASCII sends UTF-8 nearly always.
 TypedEncoding TypedTextEncoding();
 
