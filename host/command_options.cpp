@@ -108,6 +108,7 @@ void RunOptions(const CommandInput& input) {
 #else
   // On Windows the dialog is the real one, for a person to operate.
   if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
+  RefuseWithoutDisplay("options");
 #endif
   const int32_t result = module.ShowDlgSaveOption();
   std::printf("result: %d\n", result);

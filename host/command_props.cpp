@@ -98,6 +98,7 @@ void RunProps(const CommandInput& input) {
   (void)press;
   if (pressName || screenshot)
     ThrowUsage("props: --press and --screenshot need the POSIX window layer");
+  RefuseWithoutDisplay("props");
 #endif
   const int32_t result = module.ShowDlgFileData(file.record.Get(), args.Has("--prev") ? 1 : 0,
                                                 args.Has("--next") ? 1 : 0);

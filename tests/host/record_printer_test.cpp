@@ -75,7 +75,8 @@ TEST(RecordPrinter, EscapesTextsInBothForms) {
   FileDataRecord record;
   record.View().SetText<FileData::DescriptionText>("a\"b\\c\nd\xe9");
   std::string plain = FormatPlain(FileDataFields(), record.View());
-  EXPECT_EQ(PlainValue(plain, "descriptionText"), "descriptionText: a\"b\\x5cc\\x0ad\xc3\xa9");
+  // Plain text shows a backslash as it is, JSON escapes it.
+  EXPECT_EQ(PlainValue(plain, "descriptionText"), "descriptionText: a\"b\\c\\x0ad\xc3\xa9");
   std::string json = FormatJson(FileDataFields(), record.View());
   EXPECT_NE(json.find("\"descriptionText\": \"a\\\"b\\\\c\\u000ad\xc3\xa9\""), std::string::npos)
       << json;
