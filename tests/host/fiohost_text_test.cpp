@@ -62,10 +62,10 @@ TEST_F(FiohostTextTest, PathsAreShownInUtf8ByEveryCommand) {
     SCOPED_TRACE(name);
     WriteFile(name, ReadFile(Suite("basn0g01.png")));
     const std::string info = RunOk({"info", name});
-    EXPECT_NE(info.find("/" + std::string(name) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find(std::string("/") + name + "\n"), std::string::npos) << info;
     const std::string props = RunOk({"props", name});
     EXPECT_NE(props.find("1106: /.../"), std::string::npos) << props;
-    EXPECT_NE(props.find("/" + std::string(name) + "\n"), std::string::npos) << props;
+    EXPECT_NE(props.find(std::string("/") + name + "\n"), std::string::npos) << props;
   }
 }
 
@@ -98,8 +98,8 @@ TEST_F(FiohostTextTest, TheCommandLineFollowsItsRules) {
 
 // A PAM file may leave out TUPLTYPE: the kind follows from DEPTH and MAXVAL.
 TEST_F(FiohostTextTest, WriteTakesAPamWithoutTupleType) {
-  const std::string file = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n" +
-                           std::string("\xff\0\0\0\0\xff", 6);
+  const std::string file =
+      "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n" + std::string("\xff\0\0\0\0\xff", 6);
   const std::vector<uint8_t> pam(file.begin(), file.end());
   WriteFile("in.pam", pam);
   RunOk({"write", "in.pam", "out.png"});

@@ -50,7 +50,7 @@ TEST(RecordPrinter, PlainAndJsonComeFromTheSameFields) {
   std::string json = FormatJson(FileDataFields(), record.View());
   for (const PrintedField& field : FileDataFields()) {
     EXPECT_NE(plain.find(std::string(field.name) + ":"), std::string::npos) << field.name;
-    EXPECT_NE(json.find("\"" + std::string(field.name) + "\": "), std::string::npos) << field.name;
+    EXPECT_NE(json.find(std::string("\"") + field.name + "\": "), std::string::npos) << field.name;
   }
   // The host's own areas are not the module's to fill.
   for (const char* unused : {"hostLong0", "hostArea620", "hostArea720"}) {
