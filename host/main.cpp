@@ -65,7 +65,8 @@ constexpr Command kCommands[] = {
      "prints every value field as 'id: text', then 'result: N' (1 OK, Escape or close,\n"
      "2 Prev, 3 Next).\n"
      "  --prev, --next     enable the Prev or Next button (default: both hidden)\n"
-     "  --press KEY        ok, escape, close, prev or next (default ok)\n"
+     "  --press KEY        ok, escape, close, prev or next (default ok); prev and\n"
+     "                     next need the button enabled\n"
      "  --screenshot OUT.png  draws the dialog into OUT.png before the press\n"},
     {"options",
      "options [--interlace on|off] [--description TEXT] [--compress more|faster] "
