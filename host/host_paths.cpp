@@ -29,18 +29,31 @@ std::wstring WideFromUtf8(std::string_view text) {
 
 fs::path HostPath(const std::string& path) { return fs::path(WideFromUtf8(path)); }
 
-std::string Utf8FromWide(std::wstring_view wide) {
+namespace {
+
+// The wide text in a code page; defaultChar (nullptr: the system's) for what it lacks.
+std::string NarrowFromWide(std::wstring_view wide, UINT codePage, DWORD flags,
+                           const char* defaultChar) {
   if (wide.empty()) return "";
   const int length = static_cast<int>(wide.size());
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  int size =
+      WideCharToMultiByte(codePage, flags, wide.data(), length, nullptr, 0, defaultChar, nullptr);
   std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(codePage, flags, wide.data(), length, text.data(), size, defaultChar,
+                      nullptr);
   return text;
+}
+
+}  // namespace
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  return NarrowFromWide(wide, CP_UTF8, 0, nullptr);
 }
 
 std::string HostPathText(const fs::path& path) { return Utf8FromWide(path.native()); }
 
-// An HFILE is a file handle cut to 32 bits, as a Win32 handle always fits.
+// An HFILE is a file handle cut to 32 bits, as a Win32 handle always fits. The
+// sharing is _lopen's and _lcreat's: others may read and write meanwhile.
 HFILE OpenHostFileToRead(const std::string& path) {
   HANDLE file =
       CreateFileW(HostPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -50,23 +63,17 @@ HFILE OpenHostFileToRead(const std::string& path) {
 }
 
 HFILE CreateHostFile(const std::string& path) {
-  HANDLE file = CreateFileW(HostPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(HostPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
                                       : static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
 }
 
 std::string RecordPathOf(const std::string& path) {
+  // The UTF-8 code page takes neither a default character nor the flag.
   if (GetACP() == CP_UTF8) return FullPathText(path);
-  std::wstring wide = HostPath(FullPathText(path)).wstring();
-  if (wide.empty()) return "";
-  const int length = static_cast<int>(wide.size());
-  int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, "?",
-                                 nullptr);
-  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, text.data(), size, "?",
-                      nullptr);
-  return text;
+  return NarrowFromWide(HostPath(FullPathText(path)).native(), CP_ACP, WC_NO_BEST_FIT_CHARS, "?");
 }
 
 std::string ProgramPath() {
