@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "frame/settings.h"
 #include "host/host_failure.h"
 
 namespace {
@@ -134,6 +135,20 @@ std::string ModuleTextFromTyped(std::string_view typed) {
   return ModuleTextFromTyped(typed, TypedTextEncoding());
 }
 
+std::string DescriptionFromTyped(const std::string& what, std::string_view typed) {
+  std::string text;
+  try {
+    text = ModuleTextFromTyped(typed);
+  } catch (const CInputProblem& problem) {
+    ThrowUsage(what + ": " + problem.what());
+  }
+  if (text.size() > kDescriptionChars) {
+    ThrowUsage(what + " takes at most " + std::to_string(kDescriptionChars) + " characters");
+  }
+  if (text.find_first_of("\r\n") != std::string::npos) ThrowUsage(what + " takes a single line");
+  return text;
+}
+
 std::string ModuleTextFromTypedOrMarked(std::string_view typed) {
   try {
     std::string text;
@@ -148,16 +163,19 @@ std::string ModuleTextFromTypedOrMarked(std::string_view typed) {
   }
 }
 
+bool IsUnshowableModuleByte(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7f || CharacterOfModuleByte(byte) == 0;
+}
+
 std::string ShownModuleText(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
-    char32_t character = CharacterOfModuleByte(c);
-    if (c < 0x20 || c == 0x7f || c == '\\' || character == 0) {
+    if (IsUnshowableModuleByte(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
       out += escaped;
     } else {
-      AppendUtf8(out, character);
+      AppendUtf8(out, CharacterOfModuleByte(c));
     }
   }
   return out;

@@ -51,26 +51,52 @@ int32_t ParseDpiValue(const std::string& option, const std::string& text) {
 
 }  // namespace
 
-Invocation ParseInvocation(int argc, const char* const* argv) {
+Invocation ParseInvocation(const std::vector<std::string>& arguments,
+                           std::span<const char* const> commandNames) {
+  auto namesCommand = [&](const std::string& word) {
+    return std::find(commandNames.begin(), commandNames.end(), word) != commandNames.end();
+  };
   Invocation invocation;
-  int i = 1;
-  for (; i < argc && IsOption(argv[i]); ++i) {
-    auto [name, value] = SplitOption(argv[i]);
+  std::optional<size_t> commandAt, firstWordAt;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (commandAt) {
+      invocation.args.push_back(arg);
+      continue;
+    }
+    if (!IsOption(arg)) {
+      if (!firstWordAt) firstWordAt = i;
+      if (namesCommand(arg)) {
+        commandAt = i;
+        invocation.command = arg;
+      } else {
+        invocation.args.push_back(arg);
+      }
+      continue;
+    }
+    auto [name, value] = SplitOption(arg);
     if (name == "--help" || name == "-h") {
       invocation.command = "help";
+      invocation.args.clear();
       return invocation;
     }
-    if (name != "--module") ThrowUsage("unknown option '" + name + "'");
+    if (name != "--module") {
+      invocation.args.push_back(arg);
+      continue;
+    }
     if (invocation.modulePath) ThrowUsage("--module given twice");
     if (!value) {
-      if (i + 1 >= argc) ThrowUsage("--module needs a path");
-      value = argv[++i];
+      if (i + 1 >= arguments.size()) ThrowUsage("--module needs a path");
+      value = arguments[++i];
     }
     if (value->empty()) ThrowUsage("--module needs a path");
     invocation.modulePath = *value;
   }
-  if (i < argc) invocation.command = argv[i++];
-  invocation.args.assign(argv + i, argv + argc);
+  if (!commandAt && firstWordAt) {
+    // No word names a command: the first is the unknown one.
+    invocation.command = arguments[*firstWordAt];
+    invocation.args.clear();
+  }
   return invocation;
 }
 

@@ -12,11 +12,16 @@
 struct Invocation {
   std::optional<std::string> modulePath;  // --module; unset: the module beside the host
   std::string command;                    // empty: none given
-  std::vector<std::string> args;
+  std::vector<std::string> args;          // all the others, in their order
 };
 
-// Throws a usage failure for a malformed global part.
-Invocation ParseInvocation(int argc, const char* const* argv);
+// The arguments after the program's name. The command is the first word that
+// names one of commandNames (else the first word, which names no command);
+// "--module PATH" and "--help" before it are the host's own, and every other
+// option goes to the command wherever it stands. Throws a usage failure for a
+// malformed --module.
+Invocation ParseInvocation(const std::vector<std::string>& arguments,
+                           std::span<const char* const> commandNames);
 
 struct OptionSpec {
   const char* name;  // with its leading dashes

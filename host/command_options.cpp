@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/resource_ids.h"
+#include "host/code_page.h"
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/dialog_choice.h"
@@ -32,8 +33,8 @@ constexpr NamedChoice kPresses[] = {
 // What the user does in the dialog, in this order.
 struct OptionsScript {
   std::optional<int> interlace;
-  const std::string* description = nullptr;
-  std::optional<int> compression;  // the radio button to click
+  std::optional<std::string> description;  // in the module's code page
+  std::optional<int> compression;          // the radio button to click
   std::optional<COLORREF> background;
   const std::string* screenshot = nullptr;
   int press = kPressOk;
@@ -77,7 +78,9 @@ OptionsScript ParseOptionsScript(const CommandArgs& args) {
   if (const std::string* v = args.Value("--interlace")) {
     script.interlace = ParseChoice("--interlace", *v, kSwitches);
   }
-  script.description = args.Value("--description");
+  if (const std::string* v = args.Value("--description")) {
+    script.description = DescriptionFromTyped("options: --description", *v);
+  }
   if (const std::string* v = args.Value("--compress")) {
     script.compression = ParseChoice("--compress", *v, kCompressions);
   }
@@ -105,6 +108,7 @@ void RunOptions(const CommandInput& input) {
 #else
   // On Windows the dialog is the real one, for a person to operate.
   if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
+  RefuseWithoutDisplay("options");
 #endif
   const int32_t result = module.ShowDlgSaveOption();
   std::printf("result: %d\n", result);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/resource_ids.h"
+#include "host/code_page.h"
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/dialog_choice.h"
@@ -38,7 +39,7 @@ void ReadValueFields(HWND dialog, void* context) {
   for (int id : kValueFields) {
     char text[300];
     GetDlgItemTextA(dialog, id, text, sizeof text);
-    lines->push_back(std::to_string(id) + ": " + text);
+    lines->push_back(std::to_string(id) + ": " + ShownModuleText(text));
   }
 }
 
@@ -63,12 +64,24 @@ void QueuePress(int press) {
 }
 #endif
 
+// A button that the flags leave disabled (or hidden) takes no press; a user
+// who asks for one is told so instead of the dialog's closing otherwise.
+void RefuseDisabledPress(int press, const CommandArgs& args) {
+  if (press == kPressPrev && !args.Has("--prev")) {
+    ThrowUsage("props: --press prev: the Prev button is disabled without --prev");
+  }
+  if (press == kPressNext && !args.Has("--next")) {
+    ThrowUsage("props: --press next: the Next button is disabled without --next");
+  }
+}
+
 }  // namespace
 
 void RunProps(const CommandInput& input) {
   CommandArgs args = ParseCommandArgs("props", input.args, kOptions, 1, 1);
   const std::string* pressName = args.Value("--press");
   const int press = pressName ? ParseChoice("--press", *pressName, kPresses) : kPressOk;
+  RefuseDisabledPress(press, args);
   const std::string* screenshot = args.Value("--screenshot");
   const std::string& path = args.positionals[0];
 
@@ -85,6 +98,7 @@ void RunProps(const CommandInput& input) {
   (void)press;
   if (pressName || screenshot)
     ThrowUsage("props: --press and --screenshot need the POSIX window layer");
+  RefuseWithoutDisplay("props");
 #endif
   const int32_t result = module.ShowDlgFileData(file.record.Get(), args.Has("--prev") ? 1 : 0,
                                                 args.Has("--next") ? 1 : 0);

@@ -72,17 +72,7 @@ std::string StoredValue(const SettingKey& key, const std::string& typed) {
     case ValueKind::kText:
       break;
   }
-  std::string text;
-  try {
-    text = ModuleTextFromTyped(typed);
-  } catch (const CInputProblem& problem) {
-    ThrowUsage(what + ": " + problem.what());
-  }
-  if (text.size() > kDescriptionChars) {
-    ThrowUsage(what + " takes at most " + std::to_string(kDescriptionChars) + " characters");
-  }
-  if (text.find_first_of("\r\n") != std::string::npos) ThrowUsage(what + " takes a single line");
-  return text;
+  return DescriptionFromTyped(what, typed);
 }
 
 struct Change {

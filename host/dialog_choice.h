@@ -1,11 +1,13 @@
 // The choices of the dialog commands: a named value among a fixed few, and
-// the scripted user of the POSIX window layer that makes them.
+// the scripted user of the POSIX window layer that makes them; on Windows,
+// the display the real dialogs need.
 #pragma once
 
 #include <span>
 #include <string>
 
 #include "host/host_failure.h"
+#include "platform/win32.h"
 
 struct NamedChoice {
   const char* name;
@@ -22,3 +24,15 @@ inline int ParseChoice(const std::string& option, const std::string& text,
   }
   ThrowUsage(option + ": expected one of " + names + ", not '" + text + "'");
 }
+
+#ifdef _WIN32
+// A dialog needs a display: without one (Wine with no X server, say) the
+// module could only answer that it showed nothing, which the Save Options
+// dialog cannot tell from Cancel. A window that cannot be made says so first.
+inline void RefuseWithoutDisplay(const std::string& command) {
+  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  if (probe == nullptr) ThrowUnusable(command, "no display to show the dialog on");
+  DestroyWindow(probe);
+}
+#endif

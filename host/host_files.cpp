@@ -5,6 +5,7 @@
 
 #include "host/console.h"
 #include "host/host_failure.h"
+#include "host/host_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr UINT kReadChunkBytes = 1024 * 1024;
 
 bool IsDirectory(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_directory(path, error);
+  return std::filesystem::is_directory(HostPath(path), error);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ std::string DescribeFileError(DWORD error) {
 COpenFile OpenInputFile(const std::string& path) {
   // The system would open a directory, or refuse it as access denied.
   if (IsDirectory(path)) ThrowUnusable(path, "cannot open: is a directory");
-  COpenFile file(_lopen(path.c_str(), OF_READ));
+  COpenFile file(OpenHostFileToRead(path));
   if (!file.IsValid()) ThrowUnusable(path, "cannot open: " + DescribeFileError(GetLastError()));
   return file;
 }
@@ -71,7 +72,7 @@ COutputFile::COutputFile(const std::string& path)
     return;
   }
   if (IsDirectory(path)) ThrowUnusable(path, "cannot create: is a directory");
-  m_file = COpenFile(_lcreat(path.c_str(), 0));
+  m_file = COpenFile(CreateHostFile(path));
   if (!m_file.IsValid()) ThrowUnusable(path, "cannot create: " + DescribeFileError(GetLastError()));
   m_handle = m_file.Get();
 }
@@ -81,7 +82,8 @@ COutputFile::~COutputFile() {
   m_file.Reset();
   // A device or pipe named as the output stays.
   std::error_code error;
-  if (std::filesystem::is_regular_file(m_path, error)) std::filesystem::remove(m_path, error);
+  const std::filesystem::path path = HostPath(m_path);
+  if (std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
 }
 
 HFILE COutputFile::Handle() {
@@ -126,7 +128,7 @@ void COutputFile::Finish() {
 void RefuseSameFile(const std::string& input, const std::string& output) {
   if (output == kStandardOutputName) return;
   std::error_code error;
-  if (std::filesystem::equivalent(input, output, error)) {
+  if (std::filesystem::equivalent(HostPath(input), HostPath(output), error)) {
     ThrowUnusable(output, "is the input file; name another output");
   }
 }

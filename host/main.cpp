@@ -8,6 +8,9 @@
 #include "host/commands.h"
 #include "host/host_failure.h"
 #include "host/module_loader.h"
+#ifdef _WIN32
+#include "host/host_paths.h"
+#endif
 
 namespace {
 
@@ -55,13 +58,15 @@ constexpr Command kCommands[] = {
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
      "BkgndBlue (0 to 255).\n"},
-    {"props", "props FILE [--prev] [--next] [--press ok|escape|close|prev|next] [--screenshot OUT.png]",
+    {"props",
+     "props FILE [--prev] [--next] [--press ok|escape|close|prev|next] [--screenshot OUT.png]",
      RunProps,
      "Inspects FILE through the module and shows its Properties dialog with that record;\n"
      "prints every value field as 'id: text', then 'result: N' (1 OK, Escape or close,\n"
      "2 Prev, 3 Next).\n"
      "  --prev, --next     enable the Prev or Next button (default: both hidden)\n"
-     "  --press KEY        ok, escape, close, prev or next (default ok)\n"
+     "  --press KEY        ok, escape, close, prev or next (default ok); prev and\n"
+     "                     next need the button enabled\n"
      "  --screenshot OUT.png  draws the dialog into OUT.png before the press\n"},
     {"options",
      "options [--interlace on|off] [--description TEXT] [--compress more|faster] "
@@ -107,14 +112,29 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
-int Run(int argc, const char* const* argv) {
-  Invocation invocation = ParseInvocation(argc, argv);
+// The names ParseInvocation looks for: every command, and help.
+std::vector<const char*> CommandNames() {
+  std::vector<const char*> names = {"help"};
+  for (const Command& command : kCommands) names.push_back(command.name);
+  return names;
+}
+
+// help [COMMAND]: the commands, or one of them; help's own --help is the first.
+void RunHelp(const std::vector<std::string>& args) {
+  constexpr OptionSpec kHelpOptions[] = {{"--help", false}, {"-h", false}};
+  CommandArgs parsed = ParseCommandArgs("help", args, kHelpOptions, 0, 1);
+  if (parsed.positionals.empty()) {
+    PrintUsage(stdout);
+  } else {
+    PrintCommandHelp(*FindCommand(parsed.positionals[0]));
+  }
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  const std::vector<const char*> names = CommandNames();
+  Invocation invocation = ParseInvocation(arguments, names);
   if (invocation.command == "help") {
-    if (invocation.args.empty()) {
-      PrintUsage(stdout);
-    } else {
-      PrintCommandHelp(*FindCommand(invocation.args[0]));
-    }
+    RunHelp(invocation.args);
     return kExitSuccess;
   }
   if (invocation.command.empty()) {
@@ -131,11 +151,9 @@ int Run(int argc, const char* const* argv) {
   return kExitSuccess;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunReportingFailures(const std::vector<std::string>& arguments) {
   try {
-    return Run(argc, argv);
+    return Run(arguments);
   } catch (const CHostFailure& failure) {
     std::fprintf(stderr, "fiohost: %s\n", failure.what());
     return failure.Status();
@@ -144,3 +162,38 @@ int main(int argc, char** argv) {
     return kExitUnusable;
   }
 }
+
+#ifdef _WIN32
+// Output is UTF-8 on every target; a console is told so while the host runs.
+class CUtf8Console {
+ public:
+  CUtf8Console() : m_codePage(GetConsoleOutputCP()) {
+    if (m_codePage != CP_UTF8) SetConsoleOutputCP(CP_UTF8);
+  }
+  ~CUtf8Console() {
+    if (m_codePage != 0 && m_codePage != CP_UTF8) SetConsoleOutputCP(m_codePage);
+  }
+  CUtf8Console(const CUtf8Console&) = delete;
+  CUtf8Console& operator=(const CUtf8Console&) = delete;
+
+ private:
+  UINT m_codePage;  // 0: no console
+};
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line as the system holds it, in UTF-16, so that no character is
+// lost to the ANSI code page; the host takes it on in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
+  CUtf8Console console;
+  return RunReportingFailures(arguments);
+}
+#else
+int main(int argc, char** argv) {
+  return RunReportingFailures(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "host/host_failure.h"
+#include "host/host_paths.h"
 #include "records/host_records.h"
 
 const char* const kExportNames[kExportCount] = {
@@ -19,19 +20,27 @@ constexpr const char* kModuleFileName = "PNG32.fio";
 
 // A bare file name would send the loader through its search path; the user
 // means the file in the current directory.
-std::string LoadablePath(const std::string& path) {
-  std::filesystem::path p(path);
-  return p.has_parent_path() ? path : (std::filesystem::path(".") / p).string();
+std::filesystem::path LoadablePath(const std::string& path) {
+  std::filesystem::path p = HostPath(path);
+  return p.has_parent_path() ? p : std::filesystem::path(".") / p;
+}
+
+HMODULE LoadModule(const std::string& path) {
+#ifdef _WIN32
+  return LoadLibraryW(LoadablePath(path).c_str());
+#else
+  return LoadLibraryA(LoadablePath(path).c_str());
+#endif
 }
 
 }  // namespace
 
 CFioModule::CFioModule(const std::string& path) : m_path(path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  if (!std::filesystem::exists(HostPath(path), error)) {
     ThrowUnusable(path, "no such module file; name the module with --module PATH");
   }
-  m_module = COwnedModule(LoadLibraryA(LoadablePath(path).c_str()));
+  m_module = COwnedModule(LoadModule(path));
   if (!m_module.IsValid()) {
     ThrowUnusable(path,
                   "cannot load it as a module: not one built for this system, "
@@ -91,12 +100,11 @@ int32_t CFioModule::ShowDlgSaveOption() const {
 }
 
 std::string DefaultModulePath() {
-  char self[4096];
-  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-  if (length == 0 || length >= sizeof self) {
+  const std::string self = ProgramPath();
+  if (self.empty()) {
     ThrowUsage(
         "cannot find fiohost's own path, where the module lies; name the module with --module "
         "PATH");
   }
-  return (std::filesystem::path(self).parent_path() / kModuleFileName).string();
+  return HostPathText(HostPath(self).parent_path() / kModuleFileName);
 }

@@ -38,6 +38,13 @@ const KindInfo* FindTupleType(const std::string& name) {
   return nullptr;
 }
 
+// The kind of a PAM image that names none.
+const char* TupleTypeOfDepth(uint32_t depth, uint32_t maxval) {
+  constexpr const char* kByDepth[] = {"GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
+  if (depth == 1 && maxval == 1) return "BLACKANDWHITE";
+  return depth >= 1 && depth <= 4 ? kByDepth[depth - 1] : "";
+}
+
 // Walks the header of a netpbm file: tokens, comments and the end of the header.
 class CHeaderReader {
  public:
@@ -157,9 +164,11 @@ RasterFormat ReadPamHeader(CHeaderReader& header) {
   }
   header.RestOfLine();
   header.EndHeader();
-  if (!width || !height || !depth || !maxval || !tupleType) {
-    throw CInputProblem("header lacks one of WIDTH, HEIGHT, DEPTH, MAXVAL and TUPLTYPE");
+  if (!width || !height || !depth || !maxval) {
+    throw CInputProblem("header lacks one of WIDTH, HEIGHT, DEPTH and MAXVAL");
   }
+  // TUPLTYPE is optional: netpbm then takes the kind from DEPTH and MAXVAL.
+  if (!tupleType) tupleType = TupleTypeOfDepth(*depth, *maxval);
   const KindInfo* info = FindTupleType(*tupleType);
   if (info == nullptr) throw CInputProblem("unsupported TUPLTYPE '" + *tupleType + "'");
   if (static_cast<uint32_t>(info->channels) != *depth) {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "host/code_page.h"
 #include "host/host_failure.h"
 #include "host/host_files.h"
+#include "host/host_paths.h"
 #include "host/progress_meter.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
@@ -16,11 +16,9 @@ void FillHostFields(const CInspectedFile& input) {
   if (!locked.IsLocked())
     ThrowRefused(input.path, "the module returned a record the host cannot lock");
   CRecordView record = locked.View();
+  record.SetText<FileData::FilePath>(RecordPathOf(input.path).c_str());
   std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(input.path, error);
-  std::string shown = ModuleTextFromTypedOrMarked(error ? input.path : full.string());
-  record.SetText<FileData::FilePath>(shown.c_str());
-  uintmax_t size = std::filesystem::file_size(input.path, error);
+  uintmax_t size = std::filesystem::file_size(HostPath(input.path), error);
   // The field has 32 bits; a larger file shows the largest value it holds.
   record.Set<FileData::FileSize>(
       error ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX)));

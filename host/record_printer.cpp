@@ -127,17 +127,13 @@ constexpr PrintedField kFileDataFields[] = {
 // Plain text shows at most this many palette or table entries.
 constexpr size_t kPlainEntryLimit = 16;
 
-bool IsUnshowable(unsigned char c) {
-  return c < 0x20 || c == 0x7f || CharacterOfModuleByte(c) == 0;
-}
-
 std::string TextForJson(const std::string& bytes) {
   std::string out = "\"";
   for (unsigned char c : bytes) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (IsUnshowable(c)) {
+    } else if (IsUnshowableModuleByte(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;

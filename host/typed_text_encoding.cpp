@@ -1,21 +1,15 @@
 // The locale's text encoding: the one file that asks the system for it.
 #include "host/code_page.h"
 
-#ifdef _WIN32
-#include "platform/win32.h"
-#else
+#ifndef _WIN32
 #include <langinfo.h>
 #include <locale.h>
 #endif
 
 #ifdef _WIN32
 
-TypedEncoding TypedTextEncoding() {
-  constexpr UINT kUtf8CodePage = 65001;
-  UINT codePage = GetACP();
-  if (codePage == 1252) return TypedEncoding::kWindows1252;
-  return codePage == kUtf8CodePage ? TypedEncoding::kUtf8 : TypedEncoding::kAscii;
-}
+// fiohost reads its command line in UTF-16 and takes it on in UTF-8.
+TypedEncoding TypedTextEncoding() { return TypedEncoding::kUtf8; }
 
 #else
 

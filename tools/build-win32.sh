@@ -17,3 +17,12 @@ cmake -S "$root" -B "$build" \
   -DPNG_PNG_INCLUDE_DIR="$deps/libpng/include" -DPNG_LIBRARY="$deps/libpng/lib/libpng16.a" \
   -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The summary: what was built, and from which libpng source.
+libpng=$(cat "$deps/libpng/.source-version")
+if [ -f "$deps/libpng/.newest-version" ]; then
+  libpng="$libpng (the newest, $(cat "$deps/libpng/.newest-version"), could not be downloaded)"
+fi
+tests=
+grep -q '^FIO_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" && tests=" and the test programs"
+echo "build-win32: PNG32.fio, fiohost.exe$tests in $build/bin/, with libpng $libpng from Debian's source"

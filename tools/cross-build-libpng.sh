@@ -41,7 +41,9 @@ cd "$work"
 # The newest version the archives offer; an older one only when a mirror
 # cannot serve the newest, said aloud.
 fetched=
+newest=
 for version in $(apt-cache showsrc libpng1.6 | awk '/^Version:/ {print $2}' | sort -V -r); do
+  newest=${newest:-$version}
   if apt-get source --download-only -qq "libpng1.6=$version" >/dev/null 2>&1; then
     fetched=$version
     break
@@ -76,4 +78,7 @@ rm -f "$prefix/lib/libpng16.a"
 "$target-ar" rcsD "$prefix/lib/libpng16.a" "${objects[@]}"
 cp "$src/png.h" "$src/pngconf.h" "$build/pnglibconf.h" "$prefix/include/"
 dpkg-parsechangelog -l "$src/debian/changelog" -S Version >"$prefix/.source-version"
+# The newest version offered, when it was not the one built: the build's summary says so.
+rm -f "$prefix/.newest-version"
+[ "$newest" = "$fetched" ] || echo "$newest" >"$prefix/.newest-version"
 echo "libpng: built $(cat "$prefix/.source-version") for $target" >&2

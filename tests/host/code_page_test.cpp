@@ -47,8 +47,11 @@ TEST(ModuleTextFromTyped, MapsEachEncodingIntoCodePage1252) {
 
 TEST(ShownModuleText, ShowsEveryByteAsUtf8OrAnEscape) {
   EXPECT_EQ(ShownModuleText("caf\xe9 \x80\x99"), "caf\xc3\xa9 \xe2\x82\xac\xe2\x84\xa2");
-  // Controls, the backslash and the five bytes 1252 leaves unassigned.
-  EXPECT_EQ(ShownModuleText("a\tb\\\x81\x8d\x8f\x90\x9d"), "a\\x09b\\x5c\\x81\\x8d\\x8f\\x90\\x9d");
+  // Controls and the five bytes 1252 leaves unassigned.
+  EXPECT_EQ(ShownModuleText("a\tb\x7f\x81\x8d\x8f\x90\x9d"),
+            "a\\x09b\\x7f\\x81\\x8d\\x8f\\x90\\x9d");
+  // A backslash is an ordinary character of a path.
+  EXPECT_EQ(ShownModuleText("C:\\Bilder\\caf\xe9.png"), "C:\\Bilder\\caf\xc3\xa9.png");
   for (int byte = 0xA0; byte <= 0xFF; ++byte) {
     std::string shown = ShownModuleText(std::string(1, static_cast<char>(byte)));
     std::string expected;

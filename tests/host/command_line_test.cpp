@@ -18,14 +18,15 @@ std::string UsageProblem(Parse&& parse) {
   }
 }
 
-Invocation Invoke(std::vector<const char*> args) {
-  args.insert(args.begin(), "fiohost");
-  return ParseInvocation(static_cast<int>(args.size()), args.data());
+constexpr const char* kCommandNames[] = {"help", "format", "info", "rows"};
+
+Invocation Invoke(const std::vector<std::string>& args) {
+  return ParseInvocation(args, kCommandNames);
 }
 
-TEST(ParseInvocation, TakesTheModuleBeforeTheCommand) {
+TEST(ParseInvocation, TakesTheModuleBeforeTheCommandAndGivesItTheRest) {
   struct Case {
-    std::vector<const char*> args;
+    std::vector<std::string> args;
     std::optional<std::string> module;
     std::string command;
     std::vector<std::string> rest;
@@ -38,6 +39,17 @@ TEST(ParseInvocation, TakesTheModuleBeforeTheCommand) {
       // After the command, --module is the command's to judge.
       {{"info", "--module", "x"}, std::nullopt, "info", {"--module", "x"}},
       {{"--help"}, std::nullopt, "help", {}},
+      {{"--module", "m.fio", "--help", "info"}, "m.fio", "help", {}},
+      // The command's options may come before it, in their order.
+      {{"--json", "info", "a.png"}, std::nullopt, "info", {"--json", "a.png"}},
+      {{"--mask", "7", "--module=m", "rows", "a", "--hex"},
+       "m",
+       "rows",
+       {"--mask", "7", "a", "--hex"}},
+      {{"--verbose", "format"}, std::nullopt, "format", {"--verbose"}},
+      // A word that names no command is the command the user meant.
+      {{"--json", "inof", "a.png"}, std::nullopt, "inof", {}},
+      {{"--json"}, std::nullopt, "", {"--json"}},
   };
   for (const Case& c : cases) {
     Invocation invocation = Invoke(c.args);
@@ -49,14 +61,13 @@ TEST(ParseInvocation, TakesTheModuleBeforeTheCommand) {
 
 TEST(ParseInvocation, RefusesMalformedGlobalOptions) {
   struct Case {
-    std::vector<const char*> args;
+    std::vector<std::string> args;
     const char* problem;
   };
   const Case cases[] = {
       {{"--module"}, "--module needs a path"},
       {{"--module="}, "--module needs a path"},
       {{"--module", "a", "--module", "b", "format"}, "--module given twice"},
-      {{"--verbose", "format"}, "unknown option '--verbose'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UsageProblem([&] { Invoke(c.args); }), c.problem);

@@ -39,8 +39,6 @@ TEST_F(FiohostDialogsTest, PropsPressesTheButtonAsked) {
       {{"--press", "close"}, "result: 1\n"},
       {{"--prev", "--next", "--press", "prev"}, "result: 2\n"},
       {{"--next", "--press", "next"}, "result: 3\n"},
-      // A disabled Next ignores the click; the dialog is then closed.
-      {{"--prev", "--press", "next"}, "result: 1\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"props", Suite("basn0g01.png")};
@@ -98,6 +96,11 @@ TEST_F(FiohostDialogsTest, UsageErrorsNameTheOption) {
       {{"options", "--compress", "best"}, "--compress"},
       {{"options", "--background", "red"}, "--background"},
       {{"options", "--press", "escape"}, "--press"},
+      // A button left disabled (or hidden) takes no press: the user is told.
+      {{"props", Suite("basn2c08.png"), "--prev", "--press", "next"},
+       "props: --press next: the Next button is disabled without --next"},
+      {{"props", Suite("basn2c08.png"), "--press", "prev"},
+       "props: --press prev: the Prev button is disabled without --prev"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = Run(c.args);

@@ -55,7 +55,7 @@ ProcessResult FiohostTest::Run(const std::vector<std::string>& args,
                                const std::string& shellPrefix) {
   std::string command =
       "cd " + ShellQuote(m_work.string()) + " && " + shellPrefix + " " + ShellQuote(FIOHOST_PATH);
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  for (const std::string& arg : args) command.append(" ").append(ShellQuote(arg));
   fs::path out = m_root / "stdout", err = m_root / "stderr";
   command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
   ProcessResult result;
@@ -117,7 +117,7 @@ std::string FiohostTest::RunPython(const std::string& script,
   fs::path file = m_root / "script.py", out = m_root / "python";
   std::ofstream(file) << script;
   std::string command = "/usr/bin/python3 " + ShellQuote(file.string());
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  for (const std::string& arg : args) command.append(" ").append(ShellQuote(arg));
   EXPECT_EQ(ShellStatus(command + " >" + ShellQuote(out.string())), 0) << script;
   return ReadText(out);
 }

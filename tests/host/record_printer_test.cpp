@@ -50,7 +50,7 @@ TEST(RecordPrinter, PlainAndJsonComeFromTheSameFields) {
   std::string json = FormatJson(FileDataFields(), record.View());
   for (const PrintedField& field : FileDataFields()) {
     EXPECT_NE(plain.find(std::string(field.name) + ":"), std::string::npos) << field.name;
-    EXPECT_NE(json.find("\"" + std::string(field.name) + "\": "), std::string::npos) << field.name;
+    EXPECT_NE(json.find(std::string("\"") + field.name + "\": "), std::string::npos) << field.name;
   }
   // The host's own areas are not the module's to fill.
   for (const char* unused : {"hostLong0", "hostArea620", "hostArea720"}) {
@@ -75,7 +75,8 @@ TEST(RecordPrinter, EscapesTextsInBothForms) {
   FileDataRecord record;
   record.View().SetText<FileData::DescriptionText>("a\"b\\c\nd\xe9");
   std::string plain = FormatPlain(FileDataFields(), record.View());
-  EXPECT_EQ(PlainValue(plain, "descriptionText"), "descriptionText: a\"b\\x5cc\\x0ad\xc3\xa9");
+  // Plain text shows a backslash as it is, JSON escapes it.
+  EXPECT_EQ(PlainValue(plain, "descriptionText"), "descriptionText: a\"b\\c\\x0ad\xc3\xa9");
   std::string json = FormatJson(FileDataFields(), record.View());
   EXPECT_NE(json.find("\"descriptionText\": \"a\\\"b\\\\c\\u000ad\xc3\xa9\""), std::string::npos)
       << json;

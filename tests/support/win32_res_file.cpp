@@ -11,6 +11,14 @@ constexpr uint16_t kDialogType = 5;
 constexpr uint32_t kSetFont = 0x0040;    // DS_SETFONT
 constexpr uint32_t kShellFont = 0x0048;  // DS_SHELLFONT
 
+// A name given by its ordinal, as "#5". Appended rather than prefixed: g++ 12
+// misreads the insert of "literal" + string as an overlapping copy (-Wrestrict).
+std::string OrdinalName(uint16_t ordinal) {
+  std::string name = "#";
+  name += std::to_string(ordinal);
+  return name;
+}
+
 // The predefined control classes by their ordinals.
 std::string ClassNameOfOrdinal(uint16_t ordinal) {
   switch (ordinal) {
@@ -27,7 +35,7 @@ std::string ClassNameOfOrdinal(uint16_t ordinal) {
     case 0x85:
       return "ComboBox";
     default:
-      return "#" + std::to_string(ordinal);
+      return OrdinalName(ordinal);
   }
 }
 
@@ -67,7 +75,7 @@ class Cursor {
     if (m_data[m_pos] == 0xFF && m_data[m_pos + 1] == 0xFF) {
       U16();
       const uint16_t ordinal = U16();
-      return isClass ? ClassNameOfOrdinal(ordinal) : "#" + std::to_string(ordinal);
+      return isClass ? ClassNameOfOrdinal(ordinal) : OrdinalName(ordinal);
     }
     return Text();
   }
@@ -172,7 +180,7 @@ std::map<uint16_t, fio::res::DialogTemplate> ReadResDialogs(const std::string& p
                                       bytes.begin() + static_cast<long>(in.Position() + dataSize));
       in.Skip(dataSize);
       in.AlignTo4();
-      if (type == "#" + std::to_string(kDialogType) && name.size() > 1 && name[0] == '#') {
+      if (type == OrdinalName(kDialogType) && name.size() > 1 && name[0] == '#') {
         dialogs[static_cast<uint16_t>(std::stoul(name.substr(1)))] = DecodeResDialog(data);
       }
     }
