@@ -1,3 +1,5 @@
+#include "platform/temp_file_name.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "platform/fault_injection.h"
 #include "platform/win32.h"
 #include "scoped_environment.h"
 
