@@ -76,9 +76,14 @@ std::vector<std::wstring> StoreFilesIn(const fs::path& folder) {
   return names;
 }
 
+// A folder's path as its own name, without the trailing separator that only a root keeps.
+fs::path FolderPath(const fs::path& path) {
+  return path.has_filename() || path == path.root_path() ? path : path.parent_path();
+}
+
 bool SameFolder(const fs::path& a, const fs::path& b) {
   std::error_code error;
-  return fs::equivalent(a, b, error);
+  return fs::equivalent(FolderPath(a), FolderPath(b), error);
 }
 
 std::string DirectoryOfTheModule() {
@@ -107,7 +112,7 @@ TEST_F(TempFileTest, NewFilesLieInTheTmpFolderAndAreOpenForReadingAndWriting) {
     EXPECT_TRUE(IsStoreFileName(fs::path(name).filename().wstring()));
     EXPECT_TRUE(fs::is_regular_file(name));
   }
-  EXPECT_TRUE(SameFolder(DirectoryOfTheModule(), m_tmp.Path()));
+  EXPECT_TRUE(SameFolder(DirectoryOfTheModule(), m_tmp.Path())) << DirectoryOfTheModule();
   DWORD done = 0;
   char byte = 'x';
   EXPECT_TRUE(WriteFile(a, &byte, 1, &done, nullptr));
