@@ -718,8 +718,8 @@ TEST_F(ImageReaderTest, RowsBeyondTheBudgetAreRefusedBeforeAnyRowIsAllocated) {
       {"rows of 256 MiB, interlaced", tiny, 0x0FFFFFC0},
       // One row of 512 MiB: libpng's two, the work and the decoded row are 2 GiB.
       {"one row of 512 MiB",
-       CPngBuilder().Ihdr((1u << 29) - 2, 1, 8, 0).Idat(PngBytes(64, 0)).Iend().Bytes(),
-       (1 << 29) - 2},
+       CPngBuilder().Ihdr((1u << 29) - 8, 1, 8, 0).Idat(PngBytes(64, 0)).Iend().Bytes(),
+       (1 << 29) - 8},
       // 512 interlaced rows of 2 MiB: the slots alone fill the budget.
       {"512 interlaced rows of 2 MiB",
        CPngBuilder().Ihdr(1u << 21, 512, 8, 0, true).Idat(PngBytes(64, 0)).Iend().Bytes(), 1 << 21},
