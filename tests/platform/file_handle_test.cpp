@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "../support/file_size_limit.h"
+#include "platform/posix/last_error.h"
 #include "platform/win32.h"
 #include "scoped_environment.h"
 
@@ -329,6 +331,13 @@ TEST(FileHandle, WriteToAFullDeviceFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(CloseHandle(file));
+}
+
+// Every way a file system can refuse to take more is a full disk to a caller.
+TEST(FileHandle, EveryRefusalToGrowIsADiskFull) {
+  for (int error : {ENOSPC, EDQUOT, EFBIG}) {
+    EXPECT_EQ(fiowin::Win32ErrorFromErrno(error), static_cast<DWORD>(ERROR_DISK_FULL)) << error;
+  }
 }
 
 TEST(FileHandle, EveryFunctionRefusesABadHandle) {

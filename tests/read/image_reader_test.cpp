@@ -144,6 +144,7 @@ class ImageReaderTest : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+    EXPECT_TRUE(OwnUnnamedFiles(m_tmp.Path(), "PNG$").empty());
     EXPECT_EQ(CException::LiveObjects(), 0);
   }
   CTempDirectory m_tmp;
