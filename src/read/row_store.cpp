@@ -21,12 +21,9 @@ bool MoveFilePointer(HANDLE file, uint64_t offset) {
 
 }  // namespace
 
-// Closing the file deletes it; the error that made the store fail stays for the caller.
+// Closing the file deletes it, on every target.
 CRowStore::~CRowStore() {
-  if (m_backingFile == INVALID_HANDLE_VALUE) return;
-  const DWORD error = GetLastError();
-  CloseHandle(m_backingFile);
-  SetLastError(error);
+  if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
 }
 
 uint64_t CRowStore::MemoryFor(uint64_t rowCount, uint64_t rowBytes) {
@@ -207,8 +204,9 @@ BYTE* CRowStore::RowInRun(const CRowRun& run, int32_t row) const {
 void CRowStore::SeekToRow(int32_t row) {
   // Both factors are below 2^31, so the offset fits in 63 bits.
   const uint64_t offset = static_cast<uint64_t>(row) * static_cast<uint64_t>(m_rowBytes);
-  if (!MoveFilePointer(m_backingFile, offset))
+  if (!MoveFilePointer(m_backingFile, offset)) {
     FailFileAccess(CFileException::generic, GetLastError());
+  }
 }
 
 // A store whose Init failed has no file to use.

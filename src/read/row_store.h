@@ -16,7 +16,7 @@ class CRowStore {
 
   CRowStore() = default;
   // Frees the slots; closes the temporary file, which deletes it. Rows still
-  // in slots are not written back. The last error is kept.
+  // in slots are not written back.
   ~CRowStore();
   CRowStore(const CRowStore&) = delete;
   CRowStore& operator=(const CRowStore&) = delete;

@@ -439,7 +439,10 @@ TEST_F(ImageReaderTest, FileCutInTheImageDataGivesTheRowsBeforeTheBreak) {
     CTempPngFile file(CutImageData(c.image, 0.6, &cutAt));
     CRowCollector collector(BitsPerPixelOf(c.image), c.image.height, kColorAndAlpha);
     collector.SetResponder([&](const RowDelivery&, CRowCollector&) { return c.hostValue; });
-    EXPECT_EQ(ReadThroughInspection(file, collector), c.hostValue);
+    DWORD lastError = 0;
+    EXPECT_EQ(ReadThroughInspection(file, collector, &lastError), c.hostValue);
+    // A damaged file is no failure of the system: nothing stale is blamed.
+    EXPECT_EQ(lastError, static_cast<DWORD>(NO_ERROR));
     const auto& deliveries = collector.Deliveries();
     ASSERT_FALSE(deliveries.empty());
     EXPECT_LT(deliveries.size(), c.image.height * (c.image.interlaced ? 7u : 1u));
