@@ -45,10 +45,16 @@ class CPngReadContext {
   void RequestStrip16();
   // The number of passes: 7 for an interlaced image, 1 otherwise.
   int RequestInterlaceHandling();
-  // Starts row decoding and fixes RowBytes(); a CUserException when the row
-  // size does not fit.
-  void StartRows();
+  // Fixes RowBytes() from the header and the transformations requested,
+  // without allocating anything; a CUserException when the size does not fit.
+  void SizeRows();
   SIZE_T RowBytes() const { return m_rowBytes; }
+  // What libpng holds once rows of rowBytes start: its row and previous row,
+  // which it allocates, and clears, as StartRows begins; UINT64_MAX when the
+  // count does not fit.
+  static uint64_t LibpngRowMemory(uint64_t rowBytes);
+  // Starts row decoding with rows of RowBytes(), which SizeRows fixed first.
+  void StartRows();
 
   // Decodes the next row of a non-interlaced image into row.
   void ReadRow(BYTE* row);

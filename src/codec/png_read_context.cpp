@@ -4,11 +4,8 @@
 
 namespace {
 
-// Reading holds four rows at once: libpng's row and previous row, which it
-// allocates and clears when rows start, and the reader's work and decoded
-// rows. In the 2 GiB address space of the 32-bit module none can exceed a
-// quarter of it, so a wider row fails before libpng sizes its own from it.
-constexpr uint64_t kMaxRowBytes = uint64_t{1} << 29;
+// libpng sizes its row and previous row as the row size and 48 bytes more.
+constexpr uint64_t kLibpngRowSlack = 48;
 // The largest width and height PNG allows; the module sets no limit of its own.
 constexpr png_uint_32 kMaxDimension = 0x7FFFFFFF;
 
@@ -128,8 +125,8 @@ int CPngReadContext::RequestInterlaceHandling() { return png_set_interlace_handl
 
 // ((width + 7) / 8) x D + (D + 7) / 8 + 1, D being the bits per pixel in the
 // file, 8 when samples below 8 bits are unpacked: at least one byte more than
-// the largest transformed row.
-void CPngReadContext::StartRows() {
+// the largest transformed row, and the size libpng gives its own rows.
+void CPngReadContext::SizeRows() {
   uint64_t bitsPerPixel =
       static_cast<uint64_t>(png_get_bit_depth(m_png, m_info)) * png_get_channels(m_png, m_info);
   if (m_packing && bitsPerPixel < 8) bitsPerPixel = 8;
@@ -137,9 +134,21 @@ void CPngReadContext::StartRows() {
   uint64_t rowBytes = 0;
   if (!CheckedMultiply((width + 7) / 8, bitsPerPixel, &rowBytes) ||
       !CheckedAdd(rowBytes, (bitsPerPixel + 7) / 8 + 1, &rowBytes) ||
-      !FitsSize(rowBytes, &m_rowBytes, kMaxRowBytes)) {
+      !FitsSize(rowBytes, &m_rowBytes)) {
     AfxThrowUserException();
   }
+}
+
+uint64_t CPngReadContext::LibpngRowMemory(uint64_t rowBytes) {
+  uint64_t bytes = 0;
+  if (!CheckedAdd(rowBytes, kLibpngRowSlack, &bytes) || !CheckedMultiply(bytes, 2, &bytes)) {
+    return UINT64_MAX;
+  }
+  return bytes;
+}
+
+void CPngReadContext::StartRows() {
+  if (m_rowBytes == 0) AfxThrowUserException();
   Run([this] { png_read_update_info(m_png, m_info); });
 }
 

@@ -3,15 +3,15 @@
 #pragma once
 
 #ifndef _WIN32
+#include <cstddef>
+
 extern "C" {
 // Makes the nth allocation from now fail (GlobalAlloc, a growing GlobalReAlloc,
 // HeapAlloc); 0 disables the injection.
 void FioFailNthAllocation(long nth);
 // Allocations attempted since the process started; a test takes the difference.
 long FioAllocationCount(void);
-// Makes the next GetTempFileNameA that creates a file try number first (then
-// count up past names that exist), so a test can put files in its way; 0
-// returns to a random first number.
-void FioSetNextTempFileNumber(unsigned number);
+// The largest allocation attempted since the previous call, refused ones included.
+size_t FioTakeLargestAllocation(void);
 }
 #endif

@@ -7,6 +7,7 @@
 #include "framework/heap_buffer.h"
 #include "read/classify_png_image.h"
 #include "read/row_conversions.h"
+#include "read/row_memory.h"
 #include "read/row_store.h"
 #include "records/host_records.h"
 
@@ -99,14 +100,8 @@ int32_t ReadRows(CPngReadContext& codec, const PngHeader& header, CRowDelivery& 
 
 // Every pass delivers every row as the passes so far show it; the rows survive
 // from pass to pass in the store.
-int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int passCount,
-                           CRowDelivery& delivery) {
-  CRowStore store;
-  if (delivery.RowBytes() > INT32_MAX ||
-      store.Init(static_cast<int32_t>(header.height), static_cast<int32_t>(delivery.RowBytes())) ==
-          0) {
-    return 0;
-  }
+int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCount,
+                   CRowDelivery& delivery, CRowStore& store) {
   for (int pass = 0; pass < passCount; ++pass) {
     // A row of the last pass is final and never asked for again once it has
     // been delivered, so the store need not keep it.
@@ -126,8 +121,28 @@ int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int 
   return 1;
 }
 
+// When the store fails, *systemError receives the system's reason while the
+// store still holds it.
+int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int passCount,
+                           CRowDelivery& delivery, DWORD* systemError) {
+  // Rows that fit the row memory budget have fewer than 2^31 bytes.
+  static_assert(kRowMemoryBudget <= INT32_MAX);
+  CRowStore store;
+  if (store.Init(static_cast<int32_t>(header.height), static_cast<int32_t>(delivery.RowBytes())) ==
+      0) {
+    *systemError = store.Failure();
+    return 0;
+  }
+  try {
+    return ReadPasses(codec, header, passCount, delivery, store);
+  } catch (CException*) {
+    *systemError = store.Failure();
+    throw;
+  }
+}
+
 int32_t ReadImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
-                  ReadRowCallback readRowProc, int32_t* lastResult) {
+                  ReadRowCallback readRowProc, int32_t* lastResult, DWORD* systemError) {
   CPngReadContext codec(hFile);
   codec.ReadInfo();
   const PngHeader header = codec.Header();
@@ -138,10 +153,16 @@ int32_t ReadImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
   CLockedBlock record(fileData);
   if (!record.IsLocked()) return 0;
   const int passCount = codec.RequestInterlaceHandling();
+  codec.SizeRows();
+  // Before libpng allocates and clears its own rows, and before any other row.
+  if (!ReadFitsRowMemory(header.height, codec.RowBytes(), passCount > 1)) {
+    *systemError = ERROR_NOT_ENOUGH_MEMORY;
+    return 0;
+  }
   codec.StartRows();
   CRowDelivery rows(context, readRowProc, record.View(), header, readFlags, codec.RowBytes(),
                     lastResult);
-  return passCount > 1 ? ReadInterlacedRows(codec, header, passCount, rows)
+  return passCount > 1 ? ReadInterlacedRows(codec, header, passCount, rows, systemError)
                        : ReadRows(codec, header, rows);
 }
 
@@ -154,6 +175,12 @@ int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
   }
   // After a failure: the last callback's result, or 0 when no row was delivered.
   int32_t lastResult = 0;
-  return TryCatchAll([&] { return ReadImage(hFile, fileData, context, readRowProc, &lastResult); },
-                     [&] { return lastResult; });
+  // Set where the system's reason is still known: the teardown that follows
+  // (closing the store, unlocking the record) must not replace it.
+  DWORD systemError = NO_ERROR;
+  const int32_t result = TryCatchAll(
+      [&] { return ReadImage(hFile, fileData, context, readRowProc, &lastResult, &systemError); },
+      [&] { return lastResult; });
+  SetLastError(systemError);
+  return result;
 }

@@ -7,12 +7,9 @@
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 #include "platform/temp_file.h"
+#include "read/row_memory.h"
 
 namespace {
-
-// The slots stay below the 2 GiB address space of the 32-bit module, where
-// more could never be allocated: a larger store fails before it allocates.
-constexpr uint64_t kMaxSlotBytes = (uint64_t{1} << 31) - 1;
 
 bool MoveFilePointer(HANDLE file, uint64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
@@ -24,26 +21,45 @@ bool MoveFilePointer(HANDLE file, uint64_t offset) {
 
 }  // namespace
 
+// Closing the file deletes it, on every target.
 CRowStore::~CRowStore() {
-  if (!m_backingFileOpen) return;
-  // A file that cannot be deleted does not change the outcome of the read.
-  if (m_backingFile != INVALID_HANDLE_VALUE) {
-    CloseHandle(m_backingFile);
-  } else {
-    DeleteFileA(m_backingFileName);
-  }
+  if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
+}
+
+uint64_t CRowStore::MemoryFor(uint64_t rowCount, uint64_t rowBytes) {
+  const uint64_t slotCount = rowCount < MaxRowSlots ? rowCount : MaxRowSlots;
+  uint64_t bytes = 0;
+  if (!CheckedMultiply(slotCount, rowBytes, &bytes)) return UINT64_MAX;
+  if (rowCount <= MaxRowSlots) return bytes;
+  // The two run buffers: as many whole rows as fit the run budget, at least one.
+  const uint64_t runBytes =
+      rowBytes < RunBudgetBytes ? RunBudgetBytes / rowBytes * rowBytes : rowBytes;
+  uint64_t runs = 0;
+  if (!CheckedMultiply(runBytes, 2, &runs) || !CheckedAdd(bytes, runs, &bytes)) return UINT64_MAX;
+  return bytes;
 }
 
 int CRowStore::Init(int32_t rowCount, int32_t rowBytes) {
-  if (rowCount <= 0 || rowBytes <= 0 || m_slotCount != 0) return 0;
+  if (rowCount <= 0 || rowBytes <= 0 || m_slotCount != 0) return Fail(ERROR_INVALID_PARAMETER);
+  // Refused before anything is allocated when it could never be held at once.
+  if (!FitsRowMemory(MemoryFor(static_cast<uint64_t>(rowCount), static_cast<uint64_t>(rowBytes)))) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
   const int32_t slotCount = rowCount < MaxRowSlots ? rowCount : MaxRowSlots;
-  if (static_cast<uint64_t>(slotCount) * static_cast<uint64_t>(rowBytes) > kMaxSlotBytes) return 0;
   m_rowCount = rowCount;
   m_rowBytes = rowBytes;
   std::fill(std::begin(m_slotTable), std::end(m_slotTable), int16_t{-1});
-  if (!CreateSlots(slotCount)) return 0;
-  if (m_slotCount < m_rowCount && !(CreateRuns() && CreateBackingFile())) return 0;
+  if (!CreateSlots(slotCount)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (m_slotCount < m_rowCount) {
+    if (!CreateRuns()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (!CreateBackingFile()) return Fail(GetLastError());
+  }
   return 1;
+}
+
+int CRowStore::Fail(DWORD error) {
+  m_failure = error;
+  return 0;
 }
 
 bool CRowStore::CreateSlots(int32_t slotCount) {
@@ -73,19 +89,12 @@ bool CRowStore::CreateRuns() {
       [] { return false; });
 }
 
+// Both factors are below 2^31, so the file's length fits in 63 bits.
 bool CRowStore::CreateBackingFile() {
-  uint64_t fileBytes;
-  if (!CheckedMultiply(static_cast<uint64_t>(m_rowCount), static_cast<uint64_t>(m_rowBytes),
-                       &fileBytes) ||
-      fileBytes > INT64_MAX) {
-    return false;
-  }
   m_backingFile = FioCreateTempFile("PNG$", m_backingFileName, sizeof m_backingFileName);
-  // A file that was created is ours to delete, even when it could not be opened.
-  m_backingFileOpen = m_backingFileName[0] != '\0';
   if (m_backingFile == INVALID_HANDLE_VALUE) return false;
-  m_fileBytes = fileBytes;
-  return MoveFilePointer(m_backingFile, fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
+  m_fileBytes = static_cast<uint64_t>(m_rowCount) * static_cast<uint64_t>(m_rowBytes);
+  return MoveFilePointer(m_backingFile, m_fileBytes) && SetEndOfFile(m_backingFile) != FALSE;
 }
 
 // Multiplicative hashing of a row index into the slot table's 2^10 entries.
@@ -195,20 +204,36 @@ BYTE* CRowStore::RowInRun(const CRowRun& run, int32_t row) const {
 void CRowStore::SeekToRow(int32_t row) {
   // Both factors are below 2^31, so the offset fits in 63 bits.
   const uint64_t offset = static_cast<uint64_t>(row) * static_cast<uint64_t>(m_rowBytes);
-  if (!MoveFilePointer(m_backingFile, offset)) AfxThrowFileException(CFileException::generic);
+  if (!MoveFilePointer(m_backingFile, offset)) {
+    FailFileAccess(CFileException::generic, GetLastError());
+  }
+}
+
+// A store whose Init failed has no file to use.
+void CRowStore::RequireFile() {
+  if (m_backingFile == INVALID_HANDLE_VALUE) {
+    FailFileAccess(CFileException::generic, ERROR_INVALID_HANDLE);
+  }
+}
+
+void CRowStore::FailFileAccess(int cause, DWORD error) {
+  m_failure = error;
+  AfxThrowFileException(cause);
 }
 
 // A run of several rows is at most RunBudgetBytes and a single row below 2^31
 // bytes, so every transfer's size fits a DWORD.
 void CRowStore::WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes) {
-  if (m_backingFile == INVALID_HANDLE_VALUE) AfxThrowFileException(CFileException::generic);
+  RequireFile();
   CheckFileLength();
   SeekToRow(firstRow);
   const DWORD size = static_cast<DWORD>(rowCount) * static_cast<DWORD>(m_rowBytes);
   DWORD written = 0;
-  if (!WriteFile(m_backingFile, bytes, size, &written, nullptr) || written != size) {
-    AfxThrowFileException(CFileException::diskFull);
+  if (!WriteFile(m_backingFile, bytes, size, &written, nullptr)) {
+    FailFileAccess(CFileException::diskFull, GetLastError());
   }
+  // A write that the file took only in part found the disk full.
+  if (written != size) FailFileAccess(CFileException::diskFull, ERROR_DISK_FULL);
 }
 
 // A file cut short from outside must not be written past the cut: that would
@@ -218,19 +243,20 @@ void CRowStore::CheckFileLength() {
   SetLastError(NO_ERROR);
   const DWORD low = SetFilePointer(m_backingFile, 0, &high, FILE_END);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-    AfxThrowFileException(CFileException::generic);
+    FailFileAccess(CFileException::generic, GetLastError());
   }
   const uint64_t length = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
-  if (length != m_fileBytes) AfxThrowFileException(CFileException::generic);
+  if (length != m_fileBytes) FailFileAccess(CFileException::generic, ERROR_FILE_INVALID);
 }
 
 // The file was sized for every row, so a short read means that it was damaged.
 void CRowStore::ReadRowsFromFile(int32_t firstRow, int32_t rowCount, BYTE* bytes) {
-  if (m_backingFile == INVALID_HANDLE_VALUE) AfxThrowFileException(CFileException::generic);
+  RequireFile();
   SeekToRow(firstRow);
   const DWORD size = static_cast<DWORD>(rowCount) * static_cast<DWORD>(m_rowBytes);
   DWORD read = 0;
-  if (!ReadFile(m_backingFile, bytes, size, &read, nullptr) || read != size) {
-    AfxThrowFileException(CFileException::generic);
+  if (!ReadFile(m_backingFile, bytes, size, &read, nullptr)) {
+    FailFileAccess(CFileException::generic, GetLastError());
   }
+  if (read != size) FailFileAccess(CFileException::generic, ERROR_FILE_INVALID);
 }

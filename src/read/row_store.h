@@ -1,5 +1,6 @@
 // The rows of an interlaced image between passes: up to MaxRowSlots rows in
-// memory, the rest of a taller image in a temporary file "PNG$...". Rows move
+// memory, the rest of a taller image in a temporary file "PNG$...", which only
+// the store's handle reaches and which goes when the handle closes. Rows move
 // between slot 0 and the file in runs of consecutive rows, so that a pass over
 // a tall image costs the file a few large transfers instead of two per row.
 #pragma once
@@ -14,15 +15,20 @@ class CRowStore {
   static constexpr int32_t MaxRowSlots = 512;
 
   CRowStore() = default;
-  // Frees the slots; closes and deletes the temporary file. Rows still in
-  // slots are not written back.
+  // Frees the slots; closes the temporary file, which deletes it. Rows still
+  // in slots are not written back.
   ~CRowStore();
   CRowStore(const CRowStore&) = delete;
   CRowStore& operator=(const CRowStore&) = delete;
 
+  // The bytes that a store of rowCount rows of rowBytes holds in memory: its
+  // slots and, for a taller image, its two run buffers; UINT64_MAX when the
+  // count does not fit.
+  static uint64_t MemoryFor(uint64_t rowCount, uint64_t rowBytes);
+
   // Makes min(rowCount, MaxRowSlots) slots and, for a taller image, a temporary
-  // file of rowCount x rowBytes bytes. 1 when ready, 0 when it failed or
-  // when the slots would not fit in the 32-bit module's 2 GiB.
+  // file of rowCount x rowBytes bytes. 1 when ready, 0 when it failed or when
+  // its memory would exceed the row memory budget (nothing is allocated then).
   int Init(int32_t rowCount, int32_t rowBytes);
 
   // Makes row present in a slot and returns its buffer, valid until the next
@@ -32,8 +38,12 @@ class CRowStore {
   // Ends the use of row's buffer; modified marks the row as changed.
   void ReleaseRow(int32_t row, bool modified);
 
-  // The temporary file's name, empty when the store has none.
+  // The name under which the temporary file was created, empty when the store
+  // has none. On POSIX the name is gone as soon as the file is made.
   const char* BackingFileName() const { return m_backingFileName; }
+  // The system's error that made Init or a file transfer fail (ERROR_DISK_FULL
+  // when the file could not grow); NO_ERROR while nothing failed.
+  DWORD Failure() const { return m_failure; }
 
  private:
   struct CRowSlot {
@@ -62,6 +72,9 @@ class CRowStore {
 
   static uint32_t SlotTableIndex(int32_t row);
 
+  int Fail(DWORD error);
+  [[noreturn]] void FailFileAccess(int cause, DWORD error);
+  void RequireFile();
   bool CreateSlots(int32_t slotCount);
   bool CreateRuns();
   bool CreateBackingFile();
@@ -91,9 +104,9 @@ class CRowStore {
   CRowRun m_readAhead;
   // The row last loaded into slot 0 from the file, to tell a sequential scan.
   int32_t m_lastLoadedRow = -2;
-  bool m_backingFileOpen = false;
   HANDLE m_backingFile = INVALID_HANDLE_VALUE;
   // rowCount x rowBytes: the file's length from Init on.
   uint64_t m_fileBytes = 0;
   char m_backingFileName[MAX_PATH] = {};
+  DWORD m_failure = NO_ERROR;
 };

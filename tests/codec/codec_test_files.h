@@ -33,6 +33,7 @@ inline bool ReadsWholeImage(const PngBytes& file) {
   return Succeeds([&] {
     CPngReadContext codec(host.Get());
     codec.ReadInfo();
+    codec.SizeRows();
     codec.StartRows();
     CHeapBuffer row(codec.RowBytes());
     for (uint32_t y = 0; y < codec.Header().height; ++y) codec.ReadRow(row.Data());

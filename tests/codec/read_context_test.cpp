@@ -69,35 +69,22 @@ INSTANTIATE_TEST_SUITE_P(Ihdr, HeaderTest, testing::ValuesIn(kHeaderCases),
                            return std::string(info.param.name);
                          });
 
-// A row buffer of a huge image would exceed any heap of the module: refused
-// before libpng sizes its own row buffers.
-TEST(ReadContextTest, RefusesRowsTooWideForTheHeap) {
-  for (int colorType : {0, 2, 6}) {
-    CTempPngFile file(FileWithHeader(IhdrData(kMaxDimension, 1, 8, colorType)));
-    CHostFile host(file.Path());
-    CPngReadContext codec(host.Get());
-    codec.ReadInfo();
-    const long before = FioAllocationCount();
-    EXPECT_FALSE(Succeeds([&] { codec.StartRows(); })) << colorType;
-    EXPECT_EQ(FioAllocationCount(), before) << colorType;
-  }
-  EXPECT_EQ(CException::LiveObjects(), 0);
-}
-
-// Reading holds four rows at once (libpng's row and previous row, the reader's
-// work and decoded rows), so a row of more than a quarter of the 32-bit
-// module's 2 GiB is refused before libpng allocates and clears its own two.
-TEST(ReadContextTest, RefusesRowsOfMoreThanAQuarterOfTheAddressSpace) {
+// Sizing the rows allocates nothing, so that the reader can refuse rows it
+// cannot hold before libpng allocates and clears its own two; a size beyond
+// the address space is refused there already. Rows start only once sized.
+TEST(ReadContextTest, SizesRowsWithoutAllocating) {
   struct Case {
     uint32_t width;
     int bitDepth;
     int colorType;
     int interlace;
+    uint64_t rowBytes;  // ((width + 7) / 8) x D + (D + 7) / 8 + 1
   } cases[] = {
-      {1u << 29, 8, 0, 0},            // 2^29 + 2 bytes
-      {(1u << 29) / 3 + 8, 8, 2, 0},  // just above 2^29 bytes
-      {1u << 26, 16, 6, 1},           // 2^29 + 9 bytes, interlaced
-      {(1u << 28) - 64, 16, 6, 1},    // nearly 2 GiB
+      {kMaxDimension, 8, 0, 0, (uint64_t{1} << 28) * 8 + 2},
+      {kMaxDimension, 8, 2, 0, (uint64_t{1} << 28) * 24 + 4},
+      {kMaxDimension, 16, 6, 1, (uint64_t{1} << 28) * 64 + 9},
+      {1u << 29, 8, 0, 0, (uint64_t{1} << 29) + 2},
+      {(1u << 28) - 64, 16, 6, 1, ((uint64_t{1} << 28) - 64) * 8 + 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -109,10 +96,18 @@ TEST(ReadContextTest, RefusesRowsOfMoreThanAQuarterOfTheAddressSpace) {
     CHostFile host(file.Path());
     CPngReadContext codec(host.Get());
     codec.ReadInfo();
+    codec.RequestInterlaceHandling();
     const long before = FioAllocationCount();
     EXPECT_FALSE(Succeeds([&] { codec.StartRows(); }));
+    const bool sized = Succeeds([&] { codec.SizeRows(); });
     EXPECT_EQ(FioAllocationCount(), before);
+    EXPECT_EQ(sized, c.rowBytes <= SIZE_MAX);
+    if (sized) {
+      EXPECT_EQ(codec.RowBytes(), c.rowBytes);
+    }
+    EXPECT_EQ(CPngReadContext::LibpngRowMemory(c.rowBytes), 2 * (c.rowBytes + 48));
   }
+  EXPECT_EQ(CPngReadContext::LibpngRowMemory(UINT64_MAX - 40), UINT64_MAX);
   EXPECT_EQ(CException::LiveObjects(), 0);
 }
 
@@ -122,6 +117,7 @@ TEST(ReadContextTest, TallImageFailsWhereItsDataEnds) {
   CHostFile host(file.Path());
   CPngReadContext codec(host.Get());
   codec.ReadInfo();
+  codec.SizeRows();
   codec.StartRows();
   CHeapBuffer row(codec.RowBytes());
   EXPECT_TRUE(Succeeds([&] { codec.ReadRow(row.Data()); }));
@@ -158,6 +154,7 @@ TEST(ReadContextTest, RowBytesFollowTheFileBitsPerPixel) {
     codec.ReadInfo();
     if (c.packing) codec.RequestPacking();
     if (c.bitDepth == 16) codec.RequestStrip16();
+    codec.SizeRows();
     codec.StartRows();
     EXPECT_EQ(codec.RowBytes(), c.rowBytes) << c.colorType << "/" << c.bitDepth << "/" << c.width;
     // The buffer holds the transformed row exactly as sized; the sanitizer sees any overrun.
@@ -239,6 +236,7 @@ TEST(ReadContextTest, ReadsNothingAfterTheLastImageDataChunk) {
   CHostFile host(file.Path());
   CPngReadContext codec(host.Get());
   codec.ReadInfo();
+  codec.SizeRows();
   codec.StartRows();
   CHeapBuffer row(codec.RowBytes());
   for (uint32_t y = 0; y < kTestHeight; ++y) codec.ReadRow(row.Data());
@@ -293,6 +291,7 @@ TEST(ReadContextTest, FailsCleanlyAtEveryAllocation) {
     return Succeeds([&] {
       CPngReadContext codec(host.Get());
       codec.ReadInfo();
+      codec.SizeRows();
       codec.StartRows();
       CHeapBuffer row(codec.RowBytes());
       for (uint32_t y = 0; y < kTestHeight; ++y) codec.ReadRow(row.Data());

@@ -2,10 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "../support/file_size_limit.h"
+#include "platform/posix/last_error.h"
 #include "platform/win32.h"
 #include "scoped_environment.h"
 
@@ -241,6 +245,70 @@ TEST_F(OpenFile, SetEndOfFileCutsAndExtends) {
   EXPECT_EQ(Read(4), std::string("rr\0\0", 4));
 }
 
+// A file never grows past the process's file-size limit: the call fails as
+// Windows fails on a full disk, nothing of it lands, and SIGXFSZ, whose
+// disposition stays the host's (the default: the end of the process), is
+// never raised.
+TEST_F(OpenFile, GrowingPastTheFileSizeLimitFailsAsOnAFullDisk) {
+  Write(std::string(100, 'r'));
+  struct sigaction before = {};
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &before), 0);
+  ASSERT_EQ(before.sa_handler, SIG_DFL);
+  CFileSizeLimit limit(4096);
+  struct Case {
+    const char* name;
+    LONG position;
+    DWORD bytes;
+    bool written;
+    int64_t sizeAfter;
+  } cases[] = {
+      {"inside the file", 10, 50, true, 100},
+      {"up to the limit exactly", 100, 3996, true, 4096},
+      {"one byte past it", 4096, 1, false, 4096},
+      {"across it", 4000, 200, false, 4096},
+      {"nothing, far past it", 9000, 0, true, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetFilePointer(file_, c.position, nullptr, FILE_BEGIN),
+              static_cast<DWORD>(c.position));
+    const std::string bytes(c.bytes, 'w');
+    DWORD written = 0xDEADBEEF;
+    SetLastError(kSentinelError);
+    EXPECT_EQ(WriteFile(file_, bytes.data(), c.bytes, &written, nullptr) != FALSE, c.written);
+    EXPECT_EQ(written, c.written ? c.bytes : 0u);
+    EXPECT_EQ(GetLastError(), c.written ? kSentinelError : static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(Size(), c.sizeAfter);
+  }
+  ASSERT_EQ(SetFilePointer(file_, 4000, nullptr, FILE_BEGIN), 4000u);
+  EXPECT_EQ(Read(4), "wwww");
+
+  // SetEndOfFile to the limit, then past it.
+  ASSERT_EQ(SetFilePointer(file_, 4097, nullptr, FILE_BEGIN), 4097u);
+  SetLastError(kSentinelError);
+  EXPECT_FALSE(SetEndOfFile(file_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(Size(), 4096);
+  ASSERT_EQ(SetFilePointer(file_, 1000, nullptr, FILE_BEGIN), 1000u);
+  EXPECT_TRUE(SetEndOfFile(file_));
+  EXPECT_EQ(Size(), 1000);
+
+  // The HFILE calls share the rule.
+  const HFILE same = _lopen(path_.c_str(), OF_READWRITE);
+  ASSERT_NE(same, HFILE_ERROR);
+  ASSERT_EQ(_llseek(same, 4000, 0), 4000);
+  SetLastError(kSentinelError);
+  EXPECT_EQ(_lwrite(same, std::string(97, 'h').data(), 97), static_cast<UINT>(HFILE_ERROR));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(_lwrite(same, std::string(96, 'h').data(), 96), 96u);
+  EXPECT_EQ(Size(), 4096);
+  _lclose(same);
+
+  struct sigaction after = {};
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_DFL);
+}
+
 TEST_F(OpenFile, ReadAndWriteNeedACountAndNoOverlap) {
   char buffer[4];
   char overlapped[32] = {};
@@ -263,6 +331,13 @@ TEST(FileHandle, WriteToAFullDeviceFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(CloseHandle(file));
+}
+
+// Every way a file system can refuse to take more is a full disk to a caller.
+TEST(FileHandle, EveryRefusalToGrowIsADiskFull) {
+  for (int error : {ENOSPC, EDQUOT, EFBIG}) {
+    EXPECT_EQ(fiowin::Win32ErrorFromErrno(error), static_cast<DWORD>(ERROR_DISK_FULL)) << error;
+  }
 }
 
 TEST(FileHandle, EveryFunctionRefusesABadHandle) {

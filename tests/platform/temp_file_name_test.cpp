@@ -1,3 +1,5 @@
+#include "platform/temp_file_name.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +8,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "platform/fault_injection.h"
+#include "../support/unnamed_file.h"
+#include "platform/temp_file.h"
 #include "platform/win32.h"
 #include "scoped_environment.h"
 
@@ -174,6 +178,65 @@ TEST(GetTempFileName, FailsInADirectoryWithoutWritePermission) {
   SetLastError(kSentinelError);
   EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 0, name), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// The module's own temporary file: "PNG$" and a number in the directory that
+// GetTempPathA names, made for its owner alone, past whatever has a name in
+// the way, and without a name from the moment it exists.
+TEST(FioCreateTempFile, MakesAPrivateFileWhoseNameIsGoneAtOnce) {
+  ScopedTempDir dir;
+  ScopedEnv tmp("TMP", dir.path().c_str());
+  WriteAll(dir / "PNG$900", "someone's file");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "PNG$901").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "PNG$902").c_str(), 0700), 0);
+  FioSetNextTempFileNumber(900);
+  char name[MAX_PATH] = "sentinel";
+  HANDLE file = FioCreateTempFile("PNG$", name, sizeof name);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::string(name), dir / "PNG$903");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+  const std::vector<std::filesystem::path> open = OwnUnnamedFiles(dir.path(), "PNG$903");
+  ASSERT_EQ(open.size(), 1u);
+  struct stat status;
+  ASSERT_EQ(stat(open[0].c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(file, "rows", 4, &done, nullptr));
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
+  char back[4] = {};
+  EXPECT_TRUE(ReadFile(file, back, 4, &done, nullptr));
+  EXPECT_EQ(std::string(back, 4), "rows");
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_TRUE(OwnUnnamedFiles(dir.path(), "PNG$").empty());
+  EXPECT_EQ(ReadAll(dir / "PNG$900"), "someone's file");
+  EXPECT_FALSE(std::filesystem::exists(dir / "victim"));
+
+  char directory[MAX_PATH];
+  EXPECT_EQ(FioGetTempDirectory(directory, sizeof directory), dir.path().size() + 1);
+  EXPECT_EQ(std::string(directory), dir.path() + "/");
+}
+
+TEST(FioCreateTempFile, FailsWithTheReasonAndNoName) {
+  ScopedTempDir dir;
+  struct Failure {
+    const char* name;
+    std::string tmp;
+    DWORD size;
+    DWORD error;
+  } cases[] = {
+      {"a directory that takes no file, even from root", "/sys", MAX_PATH, ERROR_ACCESS_DENIED},
+      {"a name longer than the buffer", dir.path(), 8, ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv tmp("TMP", c.tmp.c_str());
+    char name[MAX_PATH] = "sentinel";
+    SetLastError(kSentinelError);
+    EXPECT_EQ(FioCreateTempFile("PNG$", name, c.size), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_STREQ(name, "");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
+#include "read/row_memory.h"
 #include "records/host_records.h"
 #include "support/fallback_temp_directory.h"
 #include "support/file_size_limit.h"
@@ -20,6 +21,7 @@
 #include "support/reference_png.h"
 #include "support/row_collector.h"
 #include "support/temp_directory.h"
+#include "support/unnamed_file.h"
 
 namespace {
 
@@ -91,13 +93,19 @@ int32_t BitsPerPixelOf(const Image& image) {
   return 8;
 }
 
-// Reads file through ReadPngFile with a record from GetPngFileData.
-int32_t ReadThroughInspection(const CTempPngFile& file, CRowCollector& collector) {
+// Reads file through ReadPngFile with a record from GetPngFileData; the last
+// error that the read leaves goes to *lastError.
+int32_t ReadThroughInspection(const CTempPngFile& file, CRowCollector& collector,
+                              DWORD* lastError = nullptr) {
   CHostFile host(file.Path());
   CInspectedRecord record(host.Get());
   EXPECT_NE(record.Get(), nullptr);
   _llseek(host.Get(), 0, 0);
-  return ReadPngFile(host.Get(), record.Get(), collector.Context(), CRowCollector::Callback());
+  SetLastError(ERROR_GEN_FAILURE);
+  const int32_t result =
+      ReadPngFile(host.Get(), record.Get(), collector.Context(), CRowCollector::Callback());
+  if (lastError != nullptr) *lastError = GetLastError();
+  return result;
 }
 
 int32_t ReadWithRecord(const CTempPngFile& file, const CRecord& record, CRowCollector& collector) {
@@ -136,6 +144,7 @@ class ImageReaderTest : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+    EXPECT_TRUE(OwnUnnamedFiles(m_tmp.Path(), "PNG$").empty());
     EXPECT_EQ(CException::LiveObjects(), 0);
   }
   CTempDirectory m_tmp;
@@ -430,7 +439,10 @@ TEST_F(ImageReaderTest, FileCutInTheImageDataGivesTheRowsBeforeTheBreak) {
     CTempPngFile file(CutImageData(c.image, 0.6, &cutAt));
     CRowCollector collector(BitsPerPixelOf(c.image), c.image.height, kColorAndAlpha);
     collector.SetResponder([&](const RowDelivery&, CRowCollector&) { return c.hostValue; });
-    EXPECT_EQ(ReadThroughInspection(file, collector), c.hostValue);
+    DWORD lastError = 0;
+    EXPECT_EQ(ReadThroughInspection(file, collector, &lastError), c.hostValue);
+    // A damaged file is no failure of the system: nothing stale is blamed.
+    EXPECT_EQ(lastError, static_cast<DWORD>(NO_ERROR));
     const auto& deliveries = collector.Deliveries();
     ASSERT_FALSE(deliveries.empty());
     EXPECT_LT(deliveries.size(), c.image.height * (c.image.interlaced ? 7u : 1u));
@@ -538,29 +550,32 @@ TEST_F(ImageReaderTest, UnusableTemporaryDirectoryGivesZeroBeforeAnyDelivery) {
 
 // What can happen to the row store's file while an image taller than the
 // slots is read: done at the last delivery of the first pass, when every row
-// beyond the slots has gone to the file. A file that can no longer be read or
-// written ends the read with the host's last result, a file that cannot be
-// made gives 0 before any delivery, and a file that only lost its name reads
-// on to the end. No "PNG$" file is left behind (checked at tear-down), and a
-// file that took the name is not deleted.
+// beyond the slots has gone to the file, which has no name by then and is
+// reached through the reading process's open files. A file that can no longer
+// be read or written ends the read with the host's last result, a file that
+// cannot be made gives 0 before any delivery; either way the last error says
+// why. A file that takes the store's former name is not the store's and stays.
+// No "PNG$" file is left behind (checked at tear-down).
 TEST_F(ImageReaderTest, FaultsOfTheRowStoreFile) {
   const Image image{1000, 1200, 8, 0, true};
   const int64_t rowBytes = 1002;
   const int64_t fileBytes = rowBytes * image.height;
-  enum class Fault { kSizeLimitFromTheStart, kCut, kSizeLimit, kUnlinked, kReplaced };
+  enum class Fault { kSizeLimitFromTheStart, kCut, kSizeLimit, kNameTaken };
   struct Case {
     const char* name;
     Fault fault;
     int64_t bytes;
     int32_t expectedResult;  // the host answers 4
+    DWORD expectedError;
   } cases[] = {
-      {"no room for the file at all", Fault::kSizeLimitFromTheStart, fileBytes / 2, 0},
-      {"cut to nothing between passes", Fault::kCut, 0, 4},
-      {"cut in the middle between passes", Fault::kCut, fileBytes / 2, 4},
-      {"cut one byte short of row 600 between passes", Fault::kCut, rowBytes * 600 - 1, 4},
-      {"no more room past row 600", Fault::kSizeLimit, rowBytes * 600, 4},
-      {"unlinked between passes", Fault::kUnlinked, 0, 1},
-      {"replaced by another file between passes", Fault::kReplaced, 0, 1},
+      {"no room for the file at all", Fault::kSizeLimitFromTheStart, fileBytes / 2, 0,
+       ERROR_DISK_FULL},
+      {"cut to nothing between passes", Fault::kCut, 0, 4, ERROR_FILE_INVALID},
+      {"cut in the middle between passes", Fault::kCut, fileBytes / 2, 4, ERROR_FILE_INVALID},
+      {"cut one byte short of row 600 between passes", Fault::kCut, rowBytes * 600 - 1, 4,
+       ERROR_FILE_INVALID},
+      {"no more room past row 600", Fault::kSizeLimit, rowBytes * 600, 4, ERROR_DISK_FULL},
+      {"another file takes the former name between passes", Fault::kNameTaken, 0, 1, NO_ERROR},
   };
   const PngBytes bytes = BuildPng(image);
   const ReferenceImage reference = Decode(bytes);
@@ -570,26 +585,29 @@ TEST_F(ImageReaderTest, FaultsOfTheRowStoreFile) {
     SCOPED_TRACE(c.name);
     CRowCollector collector(8, image.height, ROWCH_COLOR);
     std::optional<CFileSizeLimit> limit;
-    std::filesystem::path storeFile;
+    std::filesystem::path formerName;
     collector.SetResponder([&](const RowDelivery&, CRowCollector& rows) {
       if (rows.Deliveries().size() != image.height) return 4;
-      std::vector<std::string> names = m_tmp.EntriesStartingWith("PNG$");
-      EXPECT_EQ(names.size(), 1u);
-      if (names.empty()) return 4;
-      storeFile = m_tmp.Path() / names[0];
-      EXPECT_EQ(std::filesystem::file_size(storeFile), static_cast<uintmax_t>(fileBytes));
-      if (c.fault == Fault::kCut) std::filesystem::resize_file(storeFile, c.bytes);
+      EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+      std::vector<std::filesystem::path> files = OwnUnnamedFiles(m_tmp.Path(), "PNG$");
+      EXPECT_EQ(files.size(), 1u);
+      if (files.empty()) return 4;
+      EXPECT_EQ(std::filesystem::file_size(files[0]), static_cast<uintmax_t>(fileBytes));
+      if (c.fault == Fault::kCut) std::filesystem::resize_file(files[0], c.bytes);
       if (c.fault == Fault::kSizeLimit) limit.emplace(c.bytes);
-      if (c.fault == Fault::kUnlinked || c.fault == Fault::kReplaced) {
-        std::filesystem::remove(storeFile);
+      if (c.fault == Fault::kNameTaken) {
+        const std::string link = std::filesystem::read_symlink(files[0]).string();
+        formerName = link.substr(0, link.size() - std::string(" (deleted)").size());
+        std::ofstream(formerName) << newcomer;
       }
-      if (c.fault == Fault::kReplaced) std::ofstream(storeFile) << newcomer;
       return 4;
     });
     if (c.fault == Fault::kSizeLimitFromTheStart) limit.emplace(c.bytes);
-    const int32_t result = ReadThroughInspection(file, collector);
+    DWORD lastError = 0;
+    const int32_t result = ReadThroughInspection(file, collector, &lastError);
     limit.reset();
     EXPECT_EQ(result, c.expectedResult);
+    EXPECT_EQ(lastError, c.expectedError);
     const auto& deliveries = collector.Deliveries();
     if (c.expectedResult == 0) {
       EXPECT_TRUE(deliveries.empty());
@@ -603,12 +621,13 @@ TEST_F(ImageReaderTest, FaultsOfTheRowStoreFile) {
       EXPECT_EQ(deliveries.size(), 7u * image.height);
       ExpectSameRows(collector.ColorRows(), reference.colorRows);
     }
-    if (c.fault == Fault::kReplaced) {
-      std::ifstream in(storeFile);
+    if (c.fault == Fault::kNameTaken) {
+      std::ifstream in(formerName);
       std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       EXPECT_EQ(kept, newcomer);
-      std::filesystem::remove(storeFile);
+      std::filesystem::remove(formerName);
     }
+    EXPECT_TRUE(OwnUnnamedFiles(m_tmp.Path(), "PNG$").empty());
     EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
   }
 }
@@ -645,6 +664,84 @@ TEST_F(ImageReaderTest, HugeDimensionsFailCleanly) {
     EXPECT_EQ(ReadWithRecord(file, record, collector), c.rowsArrive ? 7 : 0);
     EXPECT_EQ(collector.Deliveries().empty(), !c.rowsArrive);
     for (const RowDelivery& d : collector.Deliveries()) EXPECT_EQ(d.rowFlags & ROWF_LAST, 0);
+  }
+}
+
+// The row memory of a read is counted as a whole: libpng's two rows of the
+// row size and 48 bytes each, the work row, and the decoded row or the store
+// (its slots, and for more than 512 rows its two run buffers). The budget is
+// 1 GiB; one byte a row more than fits is refused.
+TEST(RowMemoryBudget, CountsEveryRowOfTheRead) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  struct Case {
+    uint64_t height;
+    uint64_t rowBytes;
+    bool interlaced;
+    bool fits;
+  } cases[] = {
+      // Four rows and libpng's 96 bytes.
+      {1, kGiB / 4 - 24, false, true},
+      {1, kGiB / 4 - 23, false, false},
+      {UINT32_MAX, kGiB / 4 - 24, false, true},
+      // libpng's two, the work row and one slot.
+      {1, kGiB / 4 - 24, true, true},
+      {1, kGiB / 4 - 23, true, false},
+      // libpng's two, the work row and 512 slots of 2 MiB or less.
+      {512, kGiB / 515 - 1, true, true},
+      {512, kGiB / 515 + 1, true, false},
+      // ... and two run buffers of one row each.
+      {513, kGiB / 517 - 1, true, true},
+      {513, kGiB / 517 + 1, true, false},
+      {0x7FFFFFFF, 10, true, true},
+      {UINT64_MAX, UINT64_MAX, true, false},
+      {1, UINT64_MAX, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadFitsRowMemory(c.height, c.rowBytes, c.interlaced), c.fits)
+        << c.height << " x " << c.rowBytes << (c.interlaced ? " interlaced" : "");
+  }
+}
+
+// Rows that cannot be held at once are refused before libpng allocates or
+// clears any of its own, and before any other row: result 0, no delivery, and
+// the last error says that memory is short.
+TEST_F(ImageReaderTest, RowsBeyondTheBudgetAreRefusedBeforeAnyRowIsAllocated) {
+  // A fuzzer's find: a header of 268435392 x 100000 interlaced grey, and an
+  // IDAT chunk that breaks off at its type.
+  const PngBytes tiny = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x0F, 0xFF, 0xFF, 0xC0, 0x00, 0x01, 0x86, 0xA0, 0x08, 0x00, 0x00, 0x00,
+      0x01, 0x24, 0x7A, 0xE4, 0xBB, 0x00, 0x00, 0x00, 0xED, 0x49, 0x44, 0x41, 0x54,
+  };
+  struct Case {
+    const char* name;
+    PngBytes file;
+    int32_t width;
+  } cases[] = {
+      // 100000 interlaced rows of 256 MiB: 41 bytes.
+      {"rows of 256 MiB, interlaced", tiny, 0x0FFFFFC0},
+      // One row of 512 MiB: libpng's two, the work and the decoded row are 2 GiB.
+      {"one row of 512 MiB",
+       CPngBuilder().Ihdr((1u << 29) - 8, 1, 8, 0).Idat(PngBytes(64, 0)).Iend().Bytes(),
+       (1 << 29) - 8},
+      // 512 interlaced rows of 2 MiB: the slots alone fill the budget.
+      {"512 interlaced rows of 2 MiB",
+       CPngBuilder().Ihdr(1u << 21, 512, 8, 0, true).Idat(PngBytes(64, 0)).Iend().Bytes(), 1 << 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempPngFile file(c.file);
+    CRecord record(c.width);
+    CRowCollector collector(8, 1, ROWCH_COLOR);
+    FioTakeLargestAllocation();
+    CHostFile host(file.Path());
+    SetLastError(NO_ERROR);
+    EXPECT_EQ(ReadPngFile(host.Get(), record.Get(), collector.Context(), CRowCollector::Callback()),
+              0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_TRUE(collector.Deliveries().empty());
+    // libpng's own structures and its input buffer, no row.
+    EXPECT_LT(FioTakeLargestAllocation(), size_t{1} << 20);
   }
 }
 

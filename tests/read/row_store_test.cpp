@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "framework/exceptions.h"
 #include "platform/fault_injection.h"
+#include "read/row_memory.h"
 #include "support/fallback_temp_directory.h"
 #include "support/temp_directory.h"
+#include "support/unnamed_file.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ std::vector<BYTE> ReadRow(CRowStore& store, int32_t row) {
   return bytes;
 }
 
-std::vector<BYTE> FileBytesAt(const char* path, uint64_t offset) {
+std::vector<BYTE> FileBytesAt(const std::filesystem::path& path, uint64_t offset) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(offset));
   std::vector<BYTE> bytes(kRowBytes, 0xEE);
@@ -52,6 +55,14 @@ std::vector<BYTE> FileBytesAt(const char* path, uint64_t offset) {
 
 class RowStoreTest : public ::testing::Test {
  protected:
+  // The store's file, which only its handle reaches: no name in TMP.
+  std::filesystem::path StoreFile() const {
+    EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+    std::vector<std::filesystem::path> files = OwnUnnamedFiles(m_tmp.Path(), "PNG$");
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::filesystem::path() : files[0];
+  }
+
   CTempDirectory m_tmp;
 };
 
@@ -92,14 +103,19 @@ TEST_F(RowStoreTest, FreshRequestOnAHitKeepsTheStoredContent) {
   }
 }
 
-TEST_F(RowStoreTest, TallerImageGetsAFileOfEveryRow) {
+// The file is made under "PNG$" and a number in TMP, and its name is removed
+// at once: whatever ends the process, nothing is left to clean up.
+TEST_F(RowStoreTest, TallerImageGetsAFileOfEveryRowThatHasNoName) {
   CRowStore store;
   ASSERT_EQ(store.Init(513, kRowBytes), 1);
-  std::vector<std::string> files = m_tmp.EntriesStartingWith("PNG$");
-  ASSERT_EQ(files.size(), 1u);
-  std::filesystem::path file = m_tmp.Path() / files[0];
-  EXPECT_EQ(std::filesystem::path(store.BackingFileName()), file);
-  EXPECT_EQ(std::filesystem::file_size(file), 513u * kRowBytes);
+  const std::filesystem::path name = store.BackingFileName();
+  EXPECT_EQ(name.parent_path(), m_tmp.Path());
+  const std::string file = name.filename().string();
+  EXPECT_EQ(file.rfind("PNG$", 0), 0u) << file;
+  EXPECT_GT(file.size(), 4u) << file;
+  EXPECT_EQ(file.find_first_not_of("0123456789", 4), std::string::npos) << file;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+  EXPECT_EQ(std::filesystem::file_size(StoreFile()), 513u * kRowBytes);
 }
 
 // Row 0 holds slot 0; once every slot is taken, row 512 takes slot 0 from it.
@@ -124,7 +140,8 @@ TEST_F(RowStoreTest, EvictionOfSlotZeroWritesBackOnlyAMarkedRow) {
     store.ReleaseRow(0, c.markRowZero);
     if (c.releaseAgainUnmarked) ReadRow(store, 0);
     for (int32_t row = 1; row < 512; ++row) WriteRow(store, row, 0);
-    std::vector<BYTE> before = FileBytesAt(store.BackingFileName(), 0);
+    const std::filesystem::path file = StoreFile();
+    std::vector<BYTE> before = FileBytesAt(file, 0);
     EXPECT_EQ(before, std::vector<BYTE>(kRowBytes, 0));
 
     WriteRow(store, 512, 0);
@@ -134,7 +151,7 @@ TEST_F(RowStoreTest, EvictionOfSlotZeroWritesBackOnlyAMarkedRow) {
     EXPECT_EQ(ReadRow(store, 0), expected);
     // Row 512 left slot 0 in turn and does not continue row 0's run, so row 0
     // has gone to its place in the file.
-    EXPECT_EQ(FileBytesAt(store.BackingFileName(), 0), expected);
+    EXPECT_EQ(FileBytesAt(file, 0), expected);
     // Slots 1 to 511 were not touched.
     EXPECT_EQ(ReadRow(store, 511), Pattern(511, 0));
   }
@@ -152,7 +169,7 @@ TEST_F(RowStoreTest, SixHundredRowsReadBackAsWritten) {
   for (int32_t row = 0; row < 600; ++row) EXPECT_EQ(ReadRow(store, row), Pattern(row, 1)) << row;
   // Rows that went to the file are at their place in it: row 512's run was
   // written before row 513 was read from the file.
-  EXPECT_EQ(FileBytesAt(store.BackingFileName(), 512u * kRowBytes), Pattern(512, 1));
+  EXPECT_EQ(FileBytesAt(StoreFile(), 512u * kRowBytes), Pattern(512, 1));
 }
 
 // Rows move between slot 0 and the file in runs, read ahead and written
@@ -219,17 +236,32 @@ TEST_F(RowStoreTest, RowsReadBackAsLastWrittenInAnyOrder) {
   }
 }
 
-TEST_F(RowStoreTest, DestroyDeletesTheFile) {
-  std::string name;
+TEST_F(RowStoreTest, DestroyClosesTheFileWhichGoesWithIt) {
   {
     CRowStore store;
     ASSERT_EQ(store.Init(1000, kRowBytes), 1);
     for (int32_t row = 0; row < 1000; ++row) WriteRow(store, row, 0);
-    name = store.BackingFileName();
-    ASSERT_TRUE(std::filesystem::exists(name));
+    ASSERT_FALSE(StoreFile().empty());
   }
-  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_TRUE(OwnUnnamedFiles(m_tmp.Path(), "PNG$").empty());
   EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
+}
+
+// A file that takes the store's former name is another's, and stays.
+TEST_F(RowStoreTest, AFileThatTookTheNameIsNotTheStoresToDelete) {
+  std::string name;
+  {
+    CRowStore store;
+    ASSERT_EQ(store.Init(600, kRowBytes), 1);
+    name = store.BackingFileName();
+    std::ofstream(name) << "another program's file";
+    for (int32_t row = 0; row < 600; ++row) WriteRow(store, row, 0);
+    for (int32_t row = 0; row < 600; ++row) ASSERT_EQ(ReadRow(store, row), Pattern(row, 0)) << row;
+  }
+  std::ifstream in(name);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "another program's file");
+  std::filesystem::remove(name);
 }
 
 TEST_F(RowStoreTest, BadArgumentsFail) {
@@ -241,25 +273,58 @@ TEST_F(RowStoreTest, BadArgumentsFail) {
   EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
 }
 
-// The 32-bit module's address space is 2 GiB: slots that together would fill
-// it fail Init at once, before any slot or file is made; one byte a row less fits.
-TEST_F(RowStoreTest, SlotsThatWouldFillTheAddressSpaceFailInit) {
-  constexpr int32_t kFourMiB = int32_t{1} << 22;  // 512 x 4 MiB = 2 GiB
-  const int32_t cases[][2] = {
-      {512, kFourMiB},
-      {600, kFourMiB},
-      {100000, int32_t{1} << 28},
-      {2, int32_t{1} << 30},
+// A store whose slots and run buffers would exceed the row memory budget
+// fails Init at once, before any slot or file is made, with the reason; one
+// that fills it exactly is made.
+TEST_F(RowStoreTest, StoresBeyondTheRowMemoryBudgetFailInit) {
+  constexpr int32_t kTwoMiB = int32_t{1} << 21;  // 512 x 2 MiB = the budget
+  // 512 slots and two runs of one row each: 514 rows of this size fill the budget.
+  constexpr int32_t kTallestFit = static_cast<int32_t>(kRowMemoryBudget / 514);
+  struct Case {
+    int32_t rowCount;
+    int32_t rowBytes;
+    bool fits;
+  } cases[] = {
+      {512, kTwoMiB, true},
+      {512, kTwoMiB + 1, false},
+      {513, kTallestFit, true},
+      {513, kTallestFit + 1, false},
+      {100000, int32_t{1} << 28, false},
+      {2, int32_t{1} << 30, false},
+      {1, int32_t{1} << 30, true},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rowCount << " x " << c.rowBytes);
+    EXPECT_EQ(FitsRowMemory(CRowStore::MemoryFor(c.rowCount, c.rowBytes)), c.fits);
+    if (c.fits) continue;
     CRowStore store;
     const long before = FioAllocationCount();
-    EXPECT_EQ(store.Init(c[0], c[1]), 0) << c[0] << " x " << c[1];
-    EXPECT_EQ(FioAllocationCount(), before) << c[0] << " x " << c[1];
+    EXPECT_EQ(store.Init(c.rowCount, c.rowBytes), 0);
+    EXPECT_EQ(FioAllocationCount(), before);
+    EXPECT_EQ(store.Failure(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
   }
   EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
   CRowStore fitting;
-  EXPECT_EQ(fitting.Init(512, kFourMiB - 1), 1);
+  EXPECT_EQ(fitting.Init(512, kTwoMiB), 1);
+}
+
+TEST_F(RowStoreTest, MemoryCountsSlotsAndRunsOfWholeRows) {
+  struct Case {
+    uint64_t rowCount;
+    uint64_t rowBytes;
+    uint64_t bytes;
+  } cases[] = {
+      {1, 10, 10},
+      {512, 37, 512 * 37},
+      {513, 37, 512 * 37 + 2 * (1048576 / 37 * 37)},
+      {100000, 1048576, 514 * 1048576},
+      {100000, 3000000, 514 * uint64_t{3000000}},
+      {UINT32_MAX, uint64_t{1} << 60, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CRowStore::MemoryFor(c.rowCount, c.rowBytes), c.bytes)
+        << c.rowCount << " x " << c.rowBytes;
+  }
 }
 
 TEST_F(RowStoreTest, InitTwiceFails) {

@@ -189,10 +189,12 @@ TEST(ShortWriteTest, FailingWriteLeavesThePartialFile) {
     }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CException::LiveObjects(), 0);
+    // The write that would pass the limit lands not at all, as on a full disk;
+    // the writes before it hold the same bytes as the complete file up to its
+    // tIME chunk, which may differ.
     const Bytes partial = target.Contents();
-    ASSERT_EQ(partial.size(), limit);
-    // The same bytes as the complete file up to its tIME chunk, which may differ.
-    const size_t sameUpTo = std::min<size_t>(limit, 8 + 25 + 18 + 21);
+    ASSERT_LE(partial.size(), limit);
+    const size_t sameUpTo = std::min<size_t>(partial.size(), 8 + 25 + 18 + 21);
     EXPECT_EQ(Bytes(partial.begin(), partial.begin() + sameUpTo),
               Bytes(whole.begin(), whole.begin() + sameUpTo));
   }

@@ -11,6 +11,7 @@ namespace fiowin {
 namespace {
 
 std::atomic<long> attempts{0};
+std::atomic<size_t> largestRequest{0};
 // The attempt number that is to fail; 0 when none is.
 std::atomic<long> failingAttempt{0};
 
@@ -24,6 +25,9 @@ bool CountAttempt() {
 }  // namespace
 
 bool AdmitAllocation(size_t bytes) {
+  size_t largest = largestRequest;
+  while (bytes > largest && !largestRequest.compare_exchange_weak(largest, bytes)) {
+  }
   if (!CountAttempt() || bytes > kMaxAllocationBytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -62,5 +66,7 @@ void FioFailNthAllocation(long nth) {
 }
 
 long FioAllocationCount(void) { return fiowin::attempts; }
+
+size_t FioTakeLargestAllocation(void) { return fiowin::largestRequest.exchange(0); }
 
 }  // extern "C"

@@ -4,6 +4,8 @@
 // loses its name at close only while the name still is that file: where
 // Windows keeps a file open without sharing from being replaced, POSIX lets
 // another file take the name, and that file is not ours to delete.
+#include "file_handles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,24 @@ std::shared_ptr<FileObject> FindFile(HANDLE file) {
   return object;
 }
 
+// A handle for fd, which it owns from now on; fd is closed when none can be made.
+HANDLE AddFileObject(int fd, const std::string& deleteOnClose) {
+  std::shared_ptr<FileObject> file;
+  try {
+    file = std::make_shared<FileObject>(fd, deleteOnClose);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = AddHandle(std::move(file));
+  if (handle == nullptr) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -108,6 +128,9 @@ DWORD TargetPosition(int fd, int64_t distance, DWORD method, int64_t* target) {
 }
 
 }  // namespace
+
+HANDLE AdoptFileDescriptor(int fd) { return AddFileObject(fd, std::string()); }
+
 }  // namespace fiowin
 
 using fiowin::FileObject;
@@ -128,20 +151,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*shareMode*/, void* /*secur
     fiowin::SetLastErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
-  std::shared_ptr<FileObject> file;
-  try {
-    file = std::make_shared<FileObject>(
-        fd, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0 ? std::string(path) : std::string());
-  } catch (const std::bad_alloc&) {
-    close(fd);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE handle = fiowin::AddHandle(std::move(file));
-  if (handle == nullptr) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return INVALID_HANDLE_VALUE;
-  }
+  const std::string deleteOnClose =
+      (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0 ? std::string(path) : std::string();
+  HANDLE handle = fiowin::AddFileObject(fd, deleteOnClose);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
   // Windows reports that CREATE_ALWAYS replaced an existing file.
   SetLastError(existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
   return handle;
@@ -204,7 +217,10 @@ BOOL SetEndOfFile(HANDLE file) {
   std::shared_ptr<FileObject> object = fiowin::FindFile(file);
   if (object == nullptr) return FALSE;
   off_t position = lseek(object->fd, 0, SEEK_CUR);
-  if (position < 0 || ftruncate(object->fd, position) != 0) {
+  if (position < 0) return fiowin::Fail(fiowin::Win32ErrorFromErrno(errno));
+  // The kernel would end the process with SIGXFSZ; Windows says the disk is full.
+  if (!fiowin::FileSizeLimitAllows(position)) return fiowin::Fail(ERROR_DISK_FULL);
+  if (ftruncate(object->fd, position) != 0) {
     return fiowin::Fail(fiowin::Win32ErrorFromErrno(errno));
   }
   return TRUE;

@@ -1,18 +1,16 @@
 // Temporary names. Windows forms "<first three prefix characters><hex>.TMP";
 // here the whole prefix is kept and followed by a decimal number without an
-// extension, so that the row store's "PNG$" prefix survives as it is.
-#include <fcntl.h>
+// extension, as the module's own temporary files are named on every target.
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "../fault_injection.h"
+#include "../temp_file_name.h"
 #include "../win32.h"
 #include "descriptor_io.h"
 #include "last_error.h"
@@ -23,10 +21,6 @@ namespace {
 
 constexpr const char* kTemporaryDirectoryVariables[] = {"TMP", "TMPDIR"};
 constexpr const char* kSystemTemporaryDirectory = "/tmp";
-constexpr int kCreateAttempts = 100;
-
-// The first number to try next, set by a test; 0 for a random one.
-std::atomic<UINT> nextNumber{0};
 
 bool IsExistingDirectory(const char* path) {
   struct stat status;
@@ -48,19 +42,8 @@ std::string WithTrailingSlash(std::string path) {
   return path;
 }
 
-UINT RandomNonzeroNumber() {
-  UINT number = 0;
-  while (number == 0) {
-    if (getrandom(&number, sizeof number, 0) != sizeof number) {
-      number = static_cast<UINT>(std::time(nullptr)) ^ static_cast<UINT>(getpid());
-    }
-  }
-  return number;
-}
-
-// Forms the name into out, which holds MAX_PATH bytes.
-bool FormName(const std::string& head, UINT number, LPSTR out) {
-  std::string name = head + std::to_string(number);
+// Copies the name into out, which holds MAX_PATH bytes.
+bool CopyName(const std::string& name, LPSTR out) {
   if (name.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
@@ -70,40 +53,39 @@ bool FormName(const std::string& head, UINT number, LPSTR out) {
   return true;
 }
 
-// Creates the file exclusively; 0 success, else the errno of the failure.
-int CreateExclusively(LPCSTR name) {
-  int fd = OpenDescriptor(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
-
-UINT FirstNumber() {
-  UINT number = nextNumber.exchange(0);
-  return number != 0 ? number : RandomNonzeroNumber();
-}
-
-// The number after number, 0 being no number.
-UINT NextNumber(UINT number) { return number == UINT32_MAX ? 1 : number + 1; }
-
-// Tries numbers upwards from the first one until a name is free.
-UINT CreateUniqueFile(const std::string& head, LPSTR out) {
-  UINT number = FirstNumber();
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt, number = NextNumber(number)) {
-    if (!FormName(head, number, out)) return 0;
-    int error = CreateExclusively(out);
-    if (error == 0) return number;
-    if (error == EEXIST) continue;
-    // The directory itself is missing when the new name's parent is.
-    SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(error));
-    return 0;
+// Creates the file of number exclusively and closes it again.
+fioplatform::TempNameAttempt CreateEmptyFile(const std::string& head, const char* prefix,
+                                             UINT number, LPSTR out) {
+  if (!CopyName(head + fioplatform::TempFileName(prefix, number), out)) {
+    return fioplatform::TempNameAttempt::kFailed;
   }
-  SetLastError(ERROR_FILE_EXISTS);
-  return 0;
+  const int fd = CreatePrivateFile(out);
+  if (fd >= 0) {
+    close(fd);
+    return fioplatform::TempNameAttempt::kCreated;
+  }
+  if (errno == EEXIST) return fioplatform::TempNameAttempt::kTaken;
+  // The directory itself is missing when the new name's parent is.
+  SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+  return fioplatform::TempNameAttempt::kFailed;
 }
 
 }  // namespace
 }  // namespace fiowin
+
+namespace fioplatform {
+
+UINT RandomTempFileNumber() {
+  UINT number = 0;
+  while (number == 0) {
+    if (getrandom(&number, sizeof number, 0) != sizeof number) {
+      number = static_cast<UINT>(std::time(nullptr)) ^ static_cast<UINT>(getpid());
+    }
+  }
+  return number;
+}
+
+}  // namespace fioplatform
 
 extern "C" {
 
@@ -123,15 +105,20 @@ UINT GetTempFileNameA(LPCSTR directory, LPCSTR prefix, UINT unique, LPSTR name) 
     return 0;
   }
   try {
-    std::string head = fiowin::WithTrailingSlash(directory) + (prefix == nullptr ? "" : prefix);
-    if (unique != 0) return fiowin::FormName(head, unique, name) ? unique : 0;
-    return fiowin::CreateUniqueFile(head, name);
+    const std::string head = fiowin::WithTrailingSlash(directory);
+    if (unique != 0) {
+      return fiowin::CopyName(head + fioplatform::TempFileName(prefix, unique), name) ? unique : 0;
+    }
+    UINT created = 0;
+    const bool made = fioplatform::CreateUnderFirstFreeNumber([&](UINT number) {
+      created = number;
+      return fiowin::CreateEmptyFile(head, prefix, number, name);
+    });
+    return made ? created : 0;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
 }
-
-void FioSetNextTempFileNumber(unsigned number) { fiowin::nextNumber = number; }
 
 }  // extern "C"
