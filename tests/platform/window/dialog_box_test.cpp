@@ -190,44 +190,45 @@ std::vector<bool> DefaultStyles(HWND dialog, std::initializer_list<int> ids) {
 // the default id when it focuses another kind of control. A plain SetFocus or
 // a click leaves the style where it is, and Enter then presses the default.
 TEST_F(DialogBoxTest, TheDefaultStyleFollowsTheDialogsNavigation) {
+  enum Action { kNone, kSetFocus, kNavigate, kClick, kSetDefId };
   const struct Step {
     const char* what;
-    std::function<void(HWND)> action;
+    Action action;
+    int id;
     std::vector<bool> okCancelHelp;
   } steps[] = {
-      {"as created", [](HWND) {}, {true, false, false}},
-      {"SetFocus on Cancel",
-       [](HWND d) { SetFocus(GetDlgItem(d, IDCANCEL)); },
-       {true, false, false}},
-      {"navigation to Cancel",
-       [](HWND d) {
-         SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(d, IDCANCEL)), TRUE);
-       },
-       {false, true, false}},
-      {"a click on the check box",
-       [](HWND d) { SendDlgItemMessageA(d, IDC_CHECK, BM_CLICK, 0, 0); },
-       {false, true, false}},
-      {"navigation to the edit",
-       [](HWND d) {
-         SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(d, IDC_NAME)), TRUE);
-       },
-       {true, false, false}},
-      {"DM_SETDEFID to Help",
-       [](HWND d) { SendMessageA(d, DM_SETDEFID, IDHELP, 0); },
-       {false, false, true}},
-      {"navigation to OK",
-       [](HWND d) {
-         SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(d, IDOK)), TRUE);
-       },
-       {true, false, false}},
-      {"SetFocus on Cancel again",
-       [](HWND d) { SetFocus(GetDlgItem(d, IDCANCEL)); },
-       {true, false, false}},
+      {"as created", kNone, 0, {true, false, false}},
+      {"SetFocus on Cancel", kSetFocus, IDCANCEL, {true, false, false}},
+      {"navigation to Cancel", kNavigate, IDCANCEL, {false, true, false}},
+      {"a click on the check box", kClick, IDC_CHECK, {false, true, false}},
+      {"navigation to the edit", kNavigate, IDC_NAME, {true, false, false}},
+      {"DM_SETDEFID to Help", kSetDefId, IDHELP, {false, false, true}},
+      {"navigation to OK", kNavigate, IDOK, {true, false, false}},
+      {"SetFocus on Cancel again", kSetFocus, IDCANCEL, {true, false, false}},
+  };
+  auto act = [](HWND dialog, const Step& step) {
+    HWND control = GetDlgItem(dialog, step.id);
+    switch (step.action) {
+      case kNone:
+        break;
+      case kSetFocus:
+        SetFocus(control);
+        break;
+      case kNavigate:
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+        break;
+      case kClick:
+        SendMessageA(control, BM_CLICK, 0, 0);
+        break;
+      case kSetDefId:
+        SendMessageA(dialog, DM_SETDEFID, step.id, 0);
+        break;
+    }
   };
   std::vector<std::vector<bool>> seen;
   for (const Step& step : steps) {
     WhileOpen([&](HWND dialog) {
-      step.action(dialog);
+      act(dialog, step);
       seen.push_back(DefaultStyles(dialog, {IDOK, IDCANCEL, IDHELP}));
     });
   }
