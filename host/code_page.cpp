@@ -1,32 +1,13 @@
 #include "host/code_page.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "frame/settings.h"
 #include "host/host_failure.h"
+#include "platform/code_page_1252.h"
 
 namespace {
-
-// The characters of 0x80 to 0x9F in code page 1252; 0 where it has none. The
-// other bytes stand for the character of the same number (Latin-1).
-constexpr char16_t kHighControlBlock[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-std::optional<unsigned char> ModuleByteOf(char32_t character) {
-  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
-    return static_cast<unsigned char>(character);
-  }
-  const char16_t* found =
-      std::find(std::begin(kHighControlBlock), std::end(kHighControlBlock), character);
-  if (character == 0 || found == std::end(kHighControlBlock)) return std::nullopt;
-  return static_cast<unsigned char>(0x80 + (found - std::begin(kHighControlBlock)));
-}
 
 struct Decoded {
   char32_t character;
@@ -88,16 +69,14 @@ void ForEachTypedCharacter(std::string_view typed, TypedEncoding encoding, Take 
     }
     // The C1 controls have no place in a text; 1252 puts characters there.
     bool control = decoded.character >= 0x80 && decoded.character < 0xA0;
-    take(control ? std::nullopt : ModuleByteOf(decoded.character), decoded.character);
+    take(control ? std::nullopt : cp1252::ByteOfCharacter(decoded.character), decoded.character);
     at += decoded.length;
   }
 }
 
 }  // namespace
 
-char32_t CharacterOfModuleByte(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kHighControlBlock[byte - 0x80] : byte;
-}
+char32_t CharacterOfModuleByte(unsigned char byte) { return cp1252::CharacterOfByte(byte); }
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {

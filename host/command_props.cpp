@@ -20,12 +20,10 @@ namespace {
 constexpr OptionSpec kOptions[] = {
     {"--prev", false}, {"--next", false}, {"--press", true}, {"--screenshot", true}};
 
-enum Press { kPressOk, kPressEscape, kPressClose, kPressPrev, kPressNext };
-constexpr NamedChoice kPresses[] = {{"ok", kPressOk},
-                                    {"escape", kPressEscape},
-                                    {"close", kPressClose},
-                                    {"prev", kPressPrev},
-                                    {"next", kPressNext}};
+enum Press { kPressOk, kPressEscape, kPressClose, kPressPrev, kPressNext, kPressEnter };
+constexpr NamedChoice kPresses[] = {{"ok", kPressOk},       {"escape", kPressEscape},
+                                    {"close", kPressClose}, {"prev", kPressPrev},
+                                    {"next", kPressNext},   {"enter", kPressEnter}};
 
 // The value fields in the template's order.
 constexpr int kValueFields[] = {IDC_DATA_TYPE,  IDC_WIDTH,     IDC_HEIGHT,   IDC_RESOLUTION,
@@ -59,6 +57,9 @@ void QueuePress(int press) {
       break;
     case kPressNext:
       FioScriptClick(IDC_NEXT);
+      break;
+    case kPressEnter:
+      FioScriptPressKey(FIO_KEY_ENTER);
       break;
   }
 }

@@ -9,6 +9,8 @@ build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev
                 # the window layer's screenshots: FreeType and the fonts that stand for the dialogs' font
                 libfreetype-dev fonts-liberation fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 python3-pil
+               # the locale sources that the regional settings' tests compile with localedef
+               locales
                # windres and the headers it preprocesses the resource scripts with
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
 # The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,

@@ -15,8 +15,8 @@ struct PngImageClass {
 // data type; palette images of 1, 2 and 4 bits all become the 16-colour type.
 constexpr PngImageClass kPngImageClasses[] = {
     {0, 1, HDT_BW1, 0},
-    {0, 2, HDT_GRAY8, RF_PACK | RF_GREY_SHIFT6},
-    {0, 4, HDT_GRAY8, RF_PACK | RF_GREY_SHIFT4},
+    {0, 2, HDT_GRAY8, RF_PACK | RF_GREY_SCALE2},
+    {0, 4, HDT_GRAY8, RF_PACK | RF_GREY_SCALE4},
     {0, 8, HDT_GRAY8, 0},
     {0, 16, HDT_GRAY8, RF_STRIP16},
     {2, 8, HDT_RGB24, 0},

@@ -43,28 +43,41 @@ void StoreFixedValues(CRecordView& record) {
   record.Set<FileData::PresetLong692>(-1);
 }
 
-int32_t DotsPerInch(uint32_t pixelsPerMetre) {
-  return static_cast<int32_t>(static_cast<double>(pixelsPerMetre) * 0.0254);
+// Records keep pixels per inch times 10000 in 32 bits.
+constexpr uint32_t kMostDotsPerInch = INT32_MAX / 10000;
+
+// Pixels per metre to the nearest whole pixels per inch, so that the pixels per
+// metre written for a whole resolution read back as that resolution.
+uint32_t DotsPerInch(uint32_t pixelsPerMetre) {
+  return static_cast<uint32_t>((uint64_t{pixelsPerMetre} * 254 + 5000) / 10000);
 }
 
-// Records keep pixels per inch times 10000, wrapping in 32 bits as the host expects.
 int32_t RecordResolution(int32_t dotsPerInch) {
   return static_cast<int32_t>(static_cast<uint32_t>(dotsPerInch) * 10000u);
 }
 
-// A pHYs in pixels per metre, else the screen's resolution (unit 0 gives only an aspect ratio).
-void StoreResolution(CRecordView& record, const CPngReadContext& codec) {
+// The resolution of a pHYs in pixels per metre, when the file has one that the
+// record can hold (unit 0 gives only an aspect ratio).
+bool ReadPhysicalResolution(const CPngReadContext& codec, int32_t* xDpi, int32_t* yDpi) {
   uint32_t xPixels = 0;
   uint32_t yPixels = 0;
   int unit = 0;
+  if (!codec.PhysicalDimensions(&xPixels, &yPixels, &unit) || unit != PNG_RESOLUTION_METER) {
+    return false;
+  }
+  const uint32_t x = DotsPerInch(xPixels);
+  const uint32_t y = DotsPerInch(yPixels);
+  if (x > kMostDotsPerInch || y > kMostDotsPerInch) return false;
+  *xDpi = static_cast<int32_t>(x);
+  *yDpi = static_cast<int32_t>(y);
+  return true;
+}
+
+// The file's resolution, else the screen's.
+void StoreResolution(CRecordView& record, const CPngReadContext& codec) {
   int32_t xDpi = 0;
   int32_t yDpi = 0;
-  if (codec.PhysicalDimensions(&xPixels, &yPixels, &unit) && unit == PNG_RESOLUTION_METER) {
-    xDpi = DotsPerInch(xPixels);
-    yDpi = DotsPerInch(yPixels);
-  } else {
-    GetDisplayResolution(&xDpi, &yDpi);
-  }
+  if (!ReadPhysicalResolution(codec, &xDpi, &yDpi)) GetDisplayResolution(&xDpi, &yDpi);
   record.Set<FileData::XResolution>(RecordResolution(xDpi));
   record.Set<FileData::YResolution>(RecordResolution(yDpi));
 }

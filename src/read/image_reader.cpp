@@ -53,10 +53,10 @@ class CRowDelivery {
  private:
   void ConvertForColor(BYTE* row) const {
     if ((m_readFlags & RF_ALPHA) != 0) StripAlphaSamples(row, m_width, m_samplesPerPixel);
-    if ((m_readFlags & RF_GREY_SHIFT6) != 0) {
-      ShiftGreySamples(row, m_width, 6);
-    } else if ((m_readFlags & RF_GREY_SHIFT4) != 0) {
-      ShiftGreySamples(row, m_width, 4);
+    if ((m_readFlags & RF_GREY_SCALE2) != 0) {
+      ScaleGreySamples(row, m_width, 2);
+    } else if ((m_readFlags & RF_GREY_SCALE4) != 0) {
+      ScaleGreySamples(row, m_width, 4);
     }
   }
 

@@ -1,5 +1,6 @@
 #include "read/read_transparency.h"
 
+#include "read/row_conversions.h"
 #include "records/host_records.h"
 
 namespace {
@@ -45,16 +46,15 @@ void ReadRgbTransparency(CRecordView& record, const png_color_16& color, int bit
 }
 
 // Grey arrives as the rows carry it: 1-bit as the bit itself, 2- and 4-bit
-// shifted into the high bits, 16-bit as its high byte. Bits beyond the depth
+// scaled to full brightness, 16-bit as its high byte. Bits beyond the depth
 // are ignored, as libpng ignores them when it matches pixels.
 BYTE GreyAsDelivered(png_uint_16 sample, int bitDepth) {
   switch (bitDepth) {
     case 1:
       return static_cast<BYTE>(sample & 0x01);
     case 2:
-      return static_cast<BYTE>((sample & 0x03) << 6);
     case 4:
-      return static_cast<BYTE>((sample & 0x0F) << 4);
+      return ScaleGreySample(sample, bitDepth);
     case 16:
       return static_cast<BYTE>(sample >> 8);
     default:

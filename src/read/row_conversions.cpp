@@ -36,6 +36,12 @@ void ExtractAlphaSamples(BYTE* row, uint32_t width, int samplesPerPixel) {
   }
 }
 
-void ShiftGreySamples(BYTE* row, uint32_t width, int shift) {
-  for (uint32_t x = 0; x < width; ++x) row[x] = static_cast<BYTE>(row[x] << shift);
+BYTE ScaleGreySample(unsigned sample, int bitDepth) {
+  const unsigned maximum = (1u << bitDepth) - 1;
+  // 255 is a whole multiple of every such maximum (1, 3, 15 and 255).
+  return static_cast<BYTE>((sample & maximum) * (255 / maximum));
+}
+
+void ScaleGreySamples(BYTE* row, uint32_t width, int bitDepth) {
+  for (uint32_t x = 0; x < width; ++x) row[x] = ScaleGreySample(row[x], bitDepth);
 }

@@ -117,4 +117,41 @@ TEST_P(PngSuiteReadTest, ReadsAsTheReferenceDecodes) {
 
 INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteReadTest, testing::ValuesIn(PngSuiteFiles()), TestName);
 
+// 2- and 4-bit grey arrive scaled to 0..255 in every pass, not only in the
+// finished image: each delivered tone is a whole multiple of the depth's step,
+// and the brightest tone of the finished image is that of every other reader.
+TEST(PngSuiteGreyPasses, EveryPassDeliversScaledTones) {
+  const struct {
+    const char* file;
+    int step;
+    uint8_t brightest;
+  } cases[] = {{"basi0g02.png", 85, 255}, {"basi0g04.png", 17, 238}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CTempDirectory tmp;
+    CLoadedModule module;
+    CHostFile file(std::string(FIO_PNGSUITE_DIR) + "/" + c.file);
+    ASSERT_NE(file.Get(), HFILE_ERROR);
+    CInspectedRecord record(GlobalFromValue(module.getFileData(file.Get(), 0, 0, 0)));
+    ASSERT_NE(record.Get(), nullptr);
+    const int32_t height = record.Field<FileData::Height>();
+    CRowCollector collector(record.Field<FileData::BitsPerPixel>(), height);
+    _llseek(file.Get(), 0, 0);
+    ASSERT_EQ(module.fileRead(file.Get(), 0, ValueFromGlobal(record.Get()), collector.Context(),
+                              CRowCollector::Callback(), 0),
+              1);
+    ASSERT_EQ(collector.Deliveries().size(), 7u * height);
+    for (size_t i = 0; i < collector.Deliveries().size(); ++i) {
+      for (uint8_t tone : collector.Deliveries()[i].bytes) {
+        ASSERT_EQ(tone % c.step, 0) << "pass " << i / height << ", row " << i % height;
+      }
+    }
+    uint8_t brightest = 0;
+    for (const auto& row : collector.ColorRows()) {
+      brightest = std::max(brightest, *std::max_element(row.begin(), row.end()));
+    }
+    EXPECT_EQ(brightest, c.brightest);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 """Decodes a PNG with PIL, independently of the module, into the samples the
 host's read command writes: prints the PAM tuple type, width and height, then
-the samples in hex. 16-bit samples keep their high byte; 2- and 4-bit grey is
-shifted, not scaled; palette images become RGB."""
+the samples in hex. 16-bit samples keep their high byte; palette images become
+RGB."""
 import sys
 
 from PIL import Image
@@ -20,9 +20,6 @@ elif color_type == 0:
     kind = "GRAYSCALE"
     if depth == 16:
         samples = bytes(v >> 8 for v in image.getdata())
-    elif depth in (2, 4):
-        top = (1 << depth) - 1
-        samples = bytes((v * top // 255) << (8 - depth) for v in image.getdata())
     else:
         samples = image.tobytes()
 elif color_type in (2, 3):

@@ -35,6 +35,8 @@ TEST_F(FiohostDialogsTest, PropsPressesTheButtonAsked) {
     const char* result;
   } cases[] = {
       {{}, "result: 1\n"},
+      // Enter presses OK, the dialog's default, although the focus is on Prev.
+      {{"--prev", "--next", "--press", "enter"}, "result: 1\n"},
       {{"--press", "escape"}, "result: 1\n"},
       {{"--press", "close"}, "result: 1\n"},
       {{"--prev", "--next", "--press", "prev"}, "result: 2\n"},

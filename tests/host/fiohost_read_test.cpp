@@ -83,9 +83,9 @@ TEST_F(FiohostReadTest, ReadGivesWhatAnIndependentDecoderSees) {
   for (const char* name :
        {"basn0g01", "basn0g02", "basn0g04", "basn0g08", "basn0g16", "basn2c08", "basn2c16",
         "basn3p01", "basn3p02", "basn3p04", "basn3p08", "basn4a08", "basn4a16", "basn6a08",
-        "basn6a16", "basi0g01", "basi0g04", "basi0g16", "basi2c16", "basi3p02", "basi3p08",
-        "basi4a16", "basi6a08", "s01i3p01", "s07i3p02", "s39i3p04", "tbbn3p08", "tbrn2c08",
-        "tp1n3p08", "g04n2c08", "f04n2c08"}) {
+        "basn6a16", "basi0g01", "basi0g02", "basi0g04", "basi0g16", "basi2c16", "basi3p02",
+        "basi3p08", "basi4a16", "basi6a08", "s01i3p01", "s07i3p02", "s39i3p04", "tbbn0g04",
+        "tbbn3p08", "tbrn2c08", "tp1n3p08", "g04n2c08", "f04n2c08"}) {
     SCOPED_TRACE(name);
     std::string png = Suite(std::string(name) + ".png");
     RunOk({"read", png, "out.pam"});

@@ -217,6 +217,7 @@ TEST_F(FiohostWriteTest, TransparentColourAndResolutionReachTheFile) {
       {"rgb", colors, {"--transparent", "0a141e"}, "10,20,30", 72, 72},
       {"grey keeps the mean", grey, {"--transparent", "102030", "--dpi", "96"}, "32,32,32", 96, 96},
       {"two resolutions", colors, {"--dpi", "150,300"}, "", 150, 300},
+      {"600 dpi", grey, {"--dpi", "600"}, "", 600, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,11 +235,9 @@ TEST_F(FiohostWriteTest, TransparentColourAndResolutionReachTheFile) {
           info["transparentRed"] + "," + info["transparentGreen"] + "," + info["transparentBlue"],
           c.transparent);
     }
-    // Pixels per metre in the file, rounded; pixels per inch read back, truncated.
+    // The resolution reads back as it was written.
     for (auto [field, dpi] : {std::pair{"xResolution", c.dpiX}, std::pair{"yResolution", c.dpiY}}) {
-      long perMetre = std::lround(dpi * 39.37007874015748);
-      long back = static_cast<long>(perMetre * 0.0254) * 10000;
-      EXPECT_EQ(info[field].substr(0, info[field].find(' ')), std::to_string(back)) << field;
+      EXPECT_EQ(info[field].substr(0, info[field].find(' ')), std::to_string(dpi * 10000)) << field;
     }
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "scoped_environment.h"
@@ -55,15 +57,22 @@ TEST_F(RegionalSettings, UnknownLocaleLeavesTheDefaults) {
   EXPECT_EQ(Intl("iMeasure", "d"), "d");
 }
 
-// Compiles the named locales into a directory of their own, which glibc then
-// searches first (LOCPATH), so the test needs no locales installed.
+// Compiles the fixture's locales into a directory of their own, which glibc
+// then searches first (LOCPATH), so the test needs no locales installed.
 class CompiledLocales : public RegionalSettings {
  protected:
+  // Names as LANGUAGE_TERRITORY.CHARSET.
+  virtual std::vector<std::string> Locales() const { return {"de_DE.UTF-8", "en_US.UTF-8"}; }
+
   void SetUp() override {
-    for (const char* name : {"de_DE", "en_US"}) {
-      std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " +
-                            (locales_ / (std::string(name) + ".UTF-8")) + " >/dev/null 2>&1";
-      if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build " << name;
+    for (const std::string& name : Locales()) {
+      const size_t dot = name.find('.');
+      std::string command = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) +
+                            " " + (locales_ / name) + " >/dev/null 2>&1";
+      // localedef warns, with status 1, about some of the locales it builds.
+      if (std::system(command.c_str()) == -1 || !std::filesystem::exists(locales_ / name)) {
+        GTEST_SKIP() << "localedef cannot build " << name;
+      }
     }
   }
 
@@ -87,6 +96,34 @@ TEST_F(CompiledLocales, RealLocaleAnswers) {
   for (const LocaleCase& c : cases) {
     ScopedEnv locale(c.variable, c.locale);
     EXPECT_EQ(Intl("iMeasure", "d"), c.measure) << c.locale;
+    EXPECT_EQ(Intl("sThousand", "d"), c.thousand) << c.locale;
+  }
+}
+
+class SeparatorLocales : public CompiledLocales {
+ protected:
+  std::vector<std::string> Locales() const override {
+    return {"fr_FR.UTF-8", "de_CH.UTF-8", "ps_AF.UTF-8", "fr_FR.ISO-8859-1", "ru_RU.KOI8-R"};
+  }
+};
+
+// The separator comes in the module's code page 1252, whatever the locale's
+// character set: the narrow no-break space of fr_FR (as of ru_RU, sv_SE and
+// pl_PL) as the no-break space A0, the apostrophe of de_CH as 92, a character
+// without a code as a plain space.
+TEST_F(SeparatorLocales, TheSeparatorIsInCodePage1252) {
+  const struct {
+    const char* locale;
+    const char* thousand;
+  } cases[] = {
+      {"fr_FR.UTF-8", "\xA0"},       // U+202F
+      {"de_CH.UTF-8", "\x92"},       // U+2019
+      {"ps_AF.UTF-8", " "},          // U+066C, which code page 1252 lacks
+      {"fr_FR.ISO-8859-1", "\xA0"},  // its no-break space, A0 in that set
+      {"ru_RU.KOI8-R", "\xA0"},      // its no-break space, 9A in that set
+  };
+  for (const auto& c : cases) {
+    ScopedEnv locale("LC_ALL", c.locale);
     EXPECT_EQ(Intl("sThousand", "d"), c.thousand) << c.locale;
   }
 }

@@ -136,8 +136,16 @@ const ResolutionCase kResolutionCases[] = {
     {"unit_0_display_96x120", Phys(2835, 3780, 0), "96x120", 96, 120},
     {"invalid_display_value", std::nullopt, "many", 72, 72},
     {"metres_72_96", Phys(2835, 3780, 1), "150", 72, 96},
-    {"truncated_not_rounded", Phys(3937, 3938, 1), nullptr, 99, 100},
+    {"written_96_300", Phys(3780, 11811, 1), nullptr, 96, 300},
+    {"written_150_600", Phys(5906, 23622, 1), nullptr, 150, 600},
+    {"rounded_to_nearest", Phys(3937, 3917, 1), nullptr, 100, 99},
+    {"half_rounds_up", Phys(2500, 2499, 1), nullptr, 64, 63},  // 63.5 and 63.47
     {"zero_pixels_per_metre", Phys(0, 1, 1), nullptr, 0, 0},
+    // The most that times 10000 fits the record's 32 bits: 214748 dots per inch.
+    {"most_the_record_holds", Phys(8454665, 8454665, 1), nullptr, 214748, 214748},
+    {"too_many_x_is_no_pHYs", Phys(0x7FFFFFFF, 2835, 1), "96x120", 96, 120},
+    {"one_more_is_no_pHYs", Phys(2835, 8454666, 1), nullptr, 72, 72},
+    {"all_bits_is_no_pHYs", Phys(0xFFFFFFFF, 100, 1), nullptr, 72, 72},
     {"pHYs_of_wrong_length", PngBytes{0, 0, 0x0B, 0x13, 1}, "96x120", 96, 120},
 };
 
@@ -159,16 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Physical, ResolutionTest, testing::ValuesIn(kResolution
                          [](const testing::TestParamInfo<ResolutionCase>& info) {
                            return std::string(info.param.name);
                          });
-
-// 4294967295 pixels per metre are 109092169 dots per inch, whose times 10000
-// keeps only its low 32 bits.
-TEST(FileInspectionTest, ResolutionTimes10000WrapsIn32Bits) {
-  CReturnedRecord record(InspectBytes(ImageFile(0, 8, {{"pHYs", Phys(0xFFFFFFFF, 100, 1)}})));
-  ASSERT_TRUE(record.Exists());
-  const uint32_t dpi = 109092169;
-  EXPECT_EQ(record.Get<FileData::XResolution>(), static_cast<int32_t>(dpi * 10000u));
-  EXPECT_EQ(record.Get<FileData::YResolution>(), 2 * 10000);
-}
 
 struct TextCase {
   const char* name;
@@ -304,8 +302,8 @@ const TransparencyCase kTransparencyCases[] = {
      RGB(0xAB, 0x01, 0xFF)},
     {"rgb_tRNS_of_4_bytes", 2, 8, {{"tRNS", PngBytes(4, 1)}}, 0, 1, std::nullopt},
     {"grey_1_bit", 0, 1, {{"tRNS", BigEndian16(1)}}, 1, 1, RGB(1, 1, 1)},
-    {"grey_2_bit_shifted", 0, 2, {{"tRNS", BigEndian16(3)}}, 1, 1, RGB(192, 192, 192)},
-    {"grey_4_bit_shifted", 0, 4, {{"tRNS", BigEndian16(15)}}, 1, 1, RGB(240, 240, 240)},
+    {"grey_2_bit_scaled", 0, 2, {{"tRNS", BigEndian16(2)}}, 1, 1, RGB(170, 170, 170)},
+    {"grey_4_bit_scaled", 0, 4, {{"tRNS", BigEndian16(15)}}, 1, 1, RGB(255, 255, 255)},
     {"grey_200", 0, 8, {{"tRNS", BigEndian16(200)}}, 1, 1, RGB(200, 200, 200)},
     {"grey_16_bit_high_byte", 0, 16, {{"tRNS", BigEndian16(0x1234)}}, 1, 1, RGB(0x12, 0x12, 0x12)},
     {"grey_without_tRNS", 0, 8, {}, 0, 1, std::nullopt},

@@ -220,8 +220,8 @@ TEST_F(ImageReaderTest, RowsArriveInTheHostLayout) {
     PngBytes alphaRow;
   } cases[] = {
       {"grey 1 bit stays packed", {10, 1, 1, 0, false}, {0xB3, 0x40}, {0xB3, 0x40}, {}},
-      {"grey 2 bits shifted by 6", {4, 1, 2, 0, false}, {0xE4}, {192, 128, 64, 0}, {}},
-      {"grey 4 bits shifted by 4", {3, 1, 4, 0, false}, {0xF1, 0x80}, {240, 16, 128}, {}},
+      {"grey 2 bits scaled by 85", {4, 1, 2, 0, false}, {0xE4}, {255, 170, 85, 0}, {}},
+      {"grey 4 bits scaled by 17", {3, 1, 4, 0, false}, {0xF1, 0x80}, {255, 17, 136}, {}},
       {"grey 8 bits", {2, 1, 8, 0, false}, {9, 250}, {9, 250}, {}},
       {"grey 16 bits to the high byte",
        {2, 1, 16, 0, false},

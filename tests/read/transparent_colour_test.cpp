@@ -13,6 +13,7 @@
 #include "support/host_file.h"
 #include "support/inspected_record.h"
 #include "support/png_builder.h"
+#include "support/reference_png.h"
 #include "support/row_collector.h"
 #include "support/temp_directory.h"
 
@@ -108,9 +109,9 @@ TEST_F(TransparentColourTest, IsTheValueOfTheTransparentPixelsAsDelivered) {
       {"RGB 16", 2, 16, {10, 11, 20, 21, 30, 31}, {10, 11, 20, 21, 30, 31}, RGB(10, 20, 30)},
       {"grey 1", 0, 1, {0, 1}, {0xFF}, RGB(1, 1, 1)},
       {"grey 1, black", 0, 1, {0, 0}, {0x00}, RGB(0, 0, 0)},
-      {"grey 2", 0, 2, {0, 2}, {0xAA}, RGB(128, 128, 128)},
-      {"grey 4", 0, 4, {0, 15}, {0xFF}, RGB(240, 240, 240)},
-      {"grey 4, bits beyond the depth", 0, 4, {0x01, 0xF7}, {0x77}, RGB(112, 112, 112)},
+      {"grey 2", 0, 2, {0, 2}, {0xAA}, RGB(170, 170, 170)},
+      {"grey 4, white", 0, 4, {0, 15}, {0xFF}, RGB(255, 255, 255)},
+      {"grey 4, bits beyond the depth", 0, 4, {0x01, 0xF7}, {0x77}, RGB(119, 119, 119)},
       {"grey 8", 0, 8, {0, 200}, {200}, RGB(200, 200, 200)},
       {"grey 16", 0, 16, {0x12, 0x34}, {0x12, 0x34}, RGB(0x12, 0x12, 0x12)},
   };
@@ -142,17 +143,23 @@ TEST_F(TransparentColourTest, PngSuiteFilesWithATransparentColour) {
   };
   const Case cases[] = {
       {"tbrn2c08.png", RGB(255, 255, 255)},  // RGB 8: the low-order bytes
-      {"tbbn0g04.png", RGB(240, 240, 240)},  // grey 4: value 15, shifted as the rows are
+      {"tbbn0g04.png", RGB(255, 255, 255)},  // grey 4: value 15, scaled as the rows are
       {"tbbn2c16.png", RGB(255, 255, 255)},  // RGB 16: the high-order bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const TransparentRead read =
-        InspectAndRead((std::filesystem::path(FIO_PNGSUITE_DIR) / c.file).string());
+    const std::string path = (std::filesystem::path(FIO_PNGSUITE_DIR) / c.file).string();
+    const TransparentRead read = InspectAndRead(path);
     EXPECT_TRUE(read.valid);
     EXPECT_EQ(read.transparent, c.expected);
     EXPECT_EQ(read.tableEntry, c.expected);
     EXPECT_TRUE(SomePixelIs(read, read.transparent, 32)) << "no pixel is the transparent colour";
+    // The reference decoder gives the tRNS sample, and no other, as the expected
+    // colour: so every transparent pixel arrives as exactly the transparent colour.
+    ReferenceImage reference;
+    std::string error;
+    ASSERT_TRUE(DecodeReferencePngFile(path, &reference, &error)) << error;
+    EXPECT_EQ(read.rows, reference.colorRows);
   }
 }
 

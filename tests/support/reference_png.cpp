@@ -224,9 +224,9 @@ uint8_t HostSample(uint16_t value, const Header& h) {
     case 16:
       return static_cast<uint8_t>(value >> 8);
     case 4:
-      return static_cast<uint8_t>(value << 4);
+      return static_cast<uint8_t>(value * 17);
     case 2:
-      return static_cast<uint8_t>(value << 6);
+      return static_cast<uint8_t>(value * 85);
     default:
       return static_cast<uint8_t>(value);
   }

@@ -1,7 +1,7 @@
 // An independent PNG decoder for tests, written from the PNG format alone: it
 // gives the finished image in the rows the host receives (16-bit samples as
-// their high byte, 2- and 4-bit grey shifted, 1-bit grey packed as BW1 rows,
-// palette indexes one per byte, alpha as a plane of its own).
+// their high byte, 2- and 4-bit grey scaled to 0..255, 1-bit grey packed as
+// BW1 rows, palette indexes one per byte, alpha as a plane of its own).
 #pragma once
 
 #include <cstdint>

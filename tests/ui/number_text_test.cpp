@@ -79,14 +79,30 @@ TEST_F(NumberTextTest, TakesTheFirstCharacterOfTheSeparatorSetting) {
   }
 }
 
+// The locale's separator arrives in the dialog's code page 1252: fr_FR's
+// narrow no-break space (U+202F) as the no-break space A0.
 TEST_F(NumberTextTest, TakesTheSeparatorFromTheLocaleWithoutAWinIniEntry) {
+  const struct {
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {"de_DE", "1.234.567"},
+      {"fr_FR",
+       "1\xA0"
+       "234\xA0"
+       "567"},
+  };
   ScopedTempDir locales;
-  const std::string command =
-      "localedef -i de_DE -f UTF-8 " + (locales / "de_DE.UTF-8") + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
   ScopedEnv locpath("LOCPATH", locales.path().c_str());
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.locale) + ".UTF-8";
+    const std::string command = "localedef -i " + std::string(c.locale) + " -f UTF-8 " +
+                                (locales / name) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build " << name;
+    ScopedEnv numeric("LC_ALL", name.c_str());
+    EXPECT_EQ(Thousands(1234567), c.text) << name;
+  }
   ScopedEnv numeric("LC_ALL", "de_DE.UTF-8");
-  EXPECT_EQ(Thousands(1234567), "1.234.567");
   SetSeparator("sThousand=,");
   EXPECT_EQ(Thousands(1234567), "1,234,567") << "WIN.INI wins over the locale";
 }

@@ -323,12 +323,45 @@ TEST_F(PropertiesTest, ResultsOfEveryWayOut) {
       {"close box", [] { FioScriptClose(); }, 1},
       {"Prev", [] { FioScriptClick(IDC_PREV); }, 2},
       {"Next", [] { FioScriptClick(IDC_NEXT); }, 3},
+      {"Enter", [] { FioScriptPressKey(FIO_KEY_ENTER); }, 1},
   };
   CHostRecord record;
   for (const auto& c : cases) {
     c.press();
     EXPECT_EQ(Module().showDlgFileData(0, 0, record.Value(), 0, 1, 1), c.result) << c.name;
     EXPECT_EQ(FioScriptPending(), 0) << c.name;
+  }
+  EXPECT_EQ(FioScriptFailures(), 0);
+}
+
+// The template gives Prev, Next and OK the default style: OK, the last, is the
+// dialog's default and the only one drawn so, and Enter presses it although
+// the focus is on the first of the buttons.
+TEST_F(PropertiesTest, OkIsTheOneDefaultButtonAndEnterPressesIt) {
+  const struct {
+    int32_t prev, next;
+    int focus;
+  } cases[] = {{1, 1, IDC_PREV}, {0, 1, IDC_NEXT}, {0, 0, IDOK}};
+  CHostRecord record;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.prev) + ", " + std::to_string(c.next));
+    LRESULT defId = 0;
+    std::map<int, bool> isDefault;
+    int focus = 0;
+    auto look = [&](HWND dialog) {
+      defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+      for (int id : {IDC_PREV, IDC_NEXT, IDOK}) {
+        isDefault[id] =
+            (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      }
+      focus = GetDlgCtrlID(GetFocus());
+    };
+    QueueCall(look);
+    FioScriptPressKey(FIO_KEY_ENTER);
+    EXPECT_EQ(Module().showDlgFileData(0, 0, record.Value(), 0, c.prev, c.next), 1);
+    EXPECT_EQ(defId, MAKELONG(IDOK, DC_HASDEFID));
+    EXPECT_EQ(isDefault, (std::map<int, bool>{{IDC_PREV, false}, {IDC_NEXT, false}, {IDOK, true}}));
+    EXPECT_EQ(focus, c.focus);
   }
   EXPECT_EQ(FioScriptFailures(), 0);
 }

@@ -338,4 +338,38 @@ TEST(DialogTest, PropertiesFollowTheRegionalMeasureAndSeparator) {
   EXPECT_EQ(fileSize, "1.527 Bytes");
 }
 
+// The template gives Prev, Next and OK the default style: the system's dialog
+// manager makes the last, OK, the default and takes the style from the others;
+// the focus goes to Prev, the first tab stop, and Enter presses OK.
+TEST(DialogTest, PropertiesWithPrevAndNextTakeOkAsTheOneDefault) {
+  LRESULT defId = 0;
+  bool prevIsDefault = true, nextIsDefault = true, okIsDefault = false;
+  HWND focus = nullptr, prev = nullptr;
+  EXPECT_EQ(
+      ShowProperties("basn0g08.png", 1, 1,
+                     [&](HWND dialog) {
+                       defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+                       auto isDefault = [dialog](int id) {
+                         return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) ==
+                                BS_DEFPUSHBUTTON;
+                       };
+                       prevIsDefault = isDefault(IDC_PREV);
+                       nextIsDefault = isDefault(IDC_NEXT);
+                       okIsDefault = isDefault(IDOK);
+                       GUITHREADINFO thread{};
+                       thread.cbSize = sizeof thread;
+                       if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread)) {
+                         focus = thread.hwndFocus;
+                       }
+                       prev = GetDlgItem(dialog, IDC_PREV);
+                       PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+                     }),
+      1);
+  EXPECT_EQ(defId, MAKELONG(IDOK, DC_HASDEFID));
+  EXPECT_FALSE(prevIsDefault);
+  EXPECT_FALSE(nextIsDefault);
+  EXPECT_TRUE(okIsDefault);
+  EXPECT_EQ(focus, prev);
+}
+
 }  // namespace

@@ -3,6 +3,11 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cwchar>
+#include <memory>
+#include <type_traits>
+
+#include "../code_page_1252.h"
 #include "profile_text.h"
 
 namespace fiowin {
@@ -22,16 +27,34 @@ class EnvironmentLocale {
   EnvironmentLocale(const EnvironmentLocale&) = delete;
   EnvironmentLocale& operator=(const EnvironmentLocale&) = delete;
 
-  // The item when the category has a real locale (neither C nor POSIX).
-  const char* Item(int category, nl_item item) const {
+  // The category's locale name when it is a real locale (neither C nor POSIX).
+  const char* Name(int category) const {
     if (locale_ == nullptr) return nullptr;
-    std::string_view name = nl_langinfo_l(_NL_LOCALE_NAME(category), locale_);
-    if (name == "C" || name == "POSIX" || name.substr(0, 2) == "C.") return nullptr;
-    return nl_langinfo_l(item, locale_);
+    const char* name = nl_langinfo_l(_NL_LOCALE_NAME(category), locale_);
+    std::string_view view = name;
+    if (view == "C" || view == "POSIX" || view.substr(0, 2) == "C.") return nullptr;
+    return name;
+  }
+
+  // The item when the category has a real locale.
+  const char* Item(int category, nl_item item) const {
+    return Name(category) != nullptr ? nl_langinfo_l(item, locale_) : nullptr;
   }
 
  private:
   locale_t locale_;
+};
+
+// Makes a locale the calling thread's for as long as it lives.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(locale_t locale) : previous_(uselocale(locale)) {}
+  ~ThreadLocale() { uselocale(previous_); }
+  ThreadLocale(const ThreadLocale&) = delete;
+  ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+ private:
+  locale_t previous_;
 };
 
 std::optional<std::string> MeasurementSystem() {
@@ -43,11 +66,41 @@ std::optional<std::string> MeasurementSystem() {
   return std::nullopt;
 }
 
+// The separator's character in code page 1252, which lacks the narrow no-break
+// space of many locales (fr_FR, ru_RU, sv_SE, pl_PL): the no-break space stands
+// for it. A character without a code there becomes a plain space.
+char CodePageSeparatorCharacter(char32_t character) {
+  if (character == U'\u202F') character = U'\u00A0';
+  return static_cast<char>(cp1252::ByteOfCharacter(character).value_or(' '));
+}
+
+// A separator of the named locale, in that locale's character set, in code
+// page 1252 (glibc's wide characters are Unicode code points).
+std::optional<std::string> CodePageSeparator(const char* text, const char* localeName) {
+  const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> characters(
+      newlocale(LC_CTYPE_MASK, localeName, static_cast<locale_t>(nullptr)), &freelocale);
+  if (characters == nullptr) return std::nullopt;
+  std::string converted;
+  ThreadLocale thread(characters.get());
+  std::mbstate_t state{};
+  for (std::string_view rest = text; !rest.empty();) {
+    wchar_t character = 0;
+    const size_t length = std::mbrtowc(&character, rest.data(), rest.size(), &state);
+    if (length == 0 || length > rest.size()) {
+      converted += ' ';
+      break;
+    }
+    converted += CodePageSeparatorCharacter(static_cast<char32_t>(character));
+    rest.remove_prefix(length);
+  }
+  return converted;
+}
+
 std::optional<std::string> ThousandsSeparator() {
   EnvironmentLocale locale(LC_NUMERIC_MASK);
   const char* separator = locale.Item(LC_NUMERIC, THOUSEP);
   if (separator == nullptr) return std::nullopt;
-  return separator;
+  return CodePageSeparator(separator, locale.Name(LC_NUMERIC));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The regional settings of section "intl" that WIN.INI does not hold, taken
 // from the POSIX locale of the environment: "iMeasure" from LC_MEASUREMENT and
-// "sThousand" from LC_NUMERIC. In the C or POSIX locale there are none, so the
-// caller's default applies.
+// "sThousand" from LC_NUMERIC, converted from the locale's character set into
+// code page 1252, the module's. In the C or POSIX locale there are none, so
+// the caller's default applies.
 #pragma once
 
 #include <optional>

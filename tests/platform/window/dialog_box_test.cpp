@@ -87,13 +87,20 @@ TEST_F(DialogBoxTest, KeysButtonsAndTheCloseBoxEndTheDialog) {
   };
   const Case cases[] = {
       {"Enter presses the default button", IDD_CONTROLS, {}, FIO_KEY_ENTER, false, IDOK, {IDOK}},
-      {"Enter presses the focused push button",
+      {"Enter after a click on a push button presses the default",
        IDD_CONTROLS,
        {IDHELP},
        FIO_KEY_ENTER,
        false,
-       IDCANCEL,
-       {IDHELP, IDHELP, IDCANCEL}},
+       IDOK,
+       {IDHELP, IDOK}},
+      {"Enter presses the last of several default buttons",
+       IDD_THREE_DEFAULTS,
+       {},
+       FIO_KEY_ENTER,
+       false,
+       IDOK,
+       {IDOK}},
       {"Enter after a radio button presses the default",
        IDD_CONTROLS,
        {IDC_SLOW},
@@ -168,39 +175,88 @@ TEST_F(DialogBoxTest, DefaultIdFollowsTheDefaultButtonAndDmSetDefId) {
   EXPECT_EQ(after, MAKELONG(IDCANCEL, DC_HASDEFID));
 }
 
-// The default style moves to the focused push button and back to the button
-// of the default id when the focus moves on to another kind of control.
-TEST_F(DialogBoxTest, TheFocusedPushButtonTakesTheDefaultStyle) {
-  struct Styles {
-    bool ok, cancel, help;
-  };
-  std::vector<Styles> seen;
-  auto record = [&](HWND dialog) {
-    auto isDefault = [dialog](int id) {
-      return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-    };
-    seen.push_back({isDefault(IDOK), isDefault(IDCANCEL), isDefault(IDHELP)});
-  };
-  WhileOpen(record);
-  WhileOpen([](HWND dialog) { SetFocus(GetDlgItem(dialog, IDCANCEL)); });
-  WhileOpen(record);
-  WhileOpen([](HWND dialog) { SetFocus(GetDlgItem(dialog, IDHELP)); });
-  WhileOpen(record);
-  FioScriptClick(IDC_CHECK);
-  WhileOpen(record);
-  WhileOpen([](HWND dialog) { SendMessageA(dialog, DM_SETDEFID, IDHELP, 0); });
-  WhileOpen(record);
-  RunDialog(IDD_CONTROLS);
-  const Styles expected[] = {
-      {true, false, false}, {false, true, false}, {false, false, true},
-      {true, false, false}, {false, false, true},
-  };
-  ASSERT_EQ(seen.size(), std::size(expected));
-  for (size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].ok, expected[i].ok) << "step " << i;
-    EXPECT_EQ(seen[i].cancel, expected[i].cancel) << "step " << i;
-    EXPECT_EQ(seen[i].help, expected[i].help) << "step " << i;
+// The styles of a dialog's push buttons: which of them have the default style.
+std::vector<bool> DefaultStyles(HWND dialog, std::initializer_list<int> ids) {
+  std::vector<bool> styles;
+  for (int id : ids) {
+    styles.push_back((GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) ==
+                     BS_DEFPUSHBUTTON);
   }
+  return styles;
+}
+
+// The default style follows the dialog's navigation (WM_NEXTDLGCTL, as Tab
+// moves the focus): onto the push button it focuses, back to the button of
+// the default id when it focuses another kind of control. A plain SetFocus or
+// a click leaves the style where it is, and Enter then presses the default.
+TEST_F(DialogBoxTest, TheDefaultStyleFollowsTheDialogsNavigation) {
+  enum Action { kNone, kSetFocus, kNavigate, kClick, kSetDefId };
+  const struct Step {
+    const char* what;
+    Action action;
+    int id;
+    std::vector<bool> okCancelHelp;
+  } steps[] = {
+      {"as created", kNone, 0, {true, false, false}},
+      {"SetFocus on Cancel", kSetFocus, IDCANCEL, {true, false, false}},
+      {"navigation to Cancel", kNavigate, IDCANCEL, {false, true, false}},
+      {"a click on the check box", kClick, IDC_CHECK, {false, true, false}},
+      {"navigation to the edit", kNavigate, IDC_NAME, {true, false, false}},
+      {"DM_SETDEFID to Help", kSetDefId, IDHELP, {false, false, true}},
+      {"navigation to OK", kNavigate, IDOK, {true, false, false}},
+      {"SetFocus on Cancel again", kSetFocus, IDCANCEL, {true, false, false}},
+  };
+  auto act = [](HWND dialog, const Step& step) {
+    HWND control = GetDlgItem(dialog, step.id);
+    switch (step.action) {
+      case kNone:
+        break;
+      case kSetFocus:
+        SetFocus(control);
+        break;
+      case kNavigate:
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+        break;
+      case kClick:
+        SendMessageA(control, BM_CLICK, 0, 0);
+        break;
+      case kSetDefId:
+        SendMessageA(dialog, DM_SETDEFID, step.id, 0);
+        break;
+    }
+  };
+  std::vector<std::vector<bool>> seen;
+  for (const Step& step : steps) {
+    WhileOpen([&](HWND dialog) {
+      act(dialog, step);
+      seen.push_back(DefaultStyles(dialog, {IDOK, IDCANCEL, IDHELP}));
+    });
+  }
+  // The focus is on Cancel, which lacks the default style; the default id is Help's.
+  FioScriptPressKey(FIO_KEY_ENTER);
+  EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+  EXPECT_EQ(log_.commands, std::vector<int>({IDC_CHECK, IDHELP, IDCANCEL})) << "Enter pressed Help";
+  ASSERT_EQ(seen.size(), std::size(steps));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i], steps[i].okCancelHelp) << steps[i].what;
+  }
+}
+
+// Of several buttons with the default style, the last is the dialog's default
+// and the only one that keeps the style, whatever has the focus.
+TEST_F(DialogBoxTest, TheLastOfSeveralDefaultButtonsIsTheDefault) {
+  LRESULT defId = 0;
+  std::vector<bool> styles;
+  bool prevFocused = false;
+  WhileOpen([&](HWND dialog) {
+    defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    styles = DefaultStyles(dialog, {IDC_PREVIOUS, IDC_FOLLOWING, IDOK});
+    prevFocused = GetFocus() == GetDlgItem(dialog, IDC_PREVIOUS);
+  });
+  RunDialog(IDD_THREE_DEFAULTS);
+  EXPECT_EQ(defId, MAKELONG(IDOK, DC_HASDEFID));
+  EXPECT_EQ(styles, std::vector<bool>({false, false, true}));
+  EXPECT_TRUE(prevFocused) << "the first tab stop has the focus";
 }
 
 TEST_F(DialogBoxTest, DialogUnitsBecomePixelsThroughTheFontsBaseUnits) {

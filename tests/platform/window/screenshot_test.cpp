@@ -13,7 +13,9 @@
 namespace window_test {
 namespace {
 
+using fiowin_test::ScopedEnv;
 using fiowin_test::ScopedTempDir;
+using fiowin_test::WriteAll;
 
 struct Picture {
   int width = 0;
@@ -34,6 +36,16 @@ bool ReadPicture(const std::string& path, Picture& picture) {
   picture.height = static_cast<int>(image.height);
   picture.rgb.resize(PNG_IMAGE_SIZE(image));
   return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+// The pixels of rect (screen coordinates) in a picture of the window at origin.
+std::vector<COLORREF> Area(const Picture& picture, RECT rect, POINT origin) {
+  std::vector<COLORREF> pixels;
+  for (LONG y = rect.top; y < rect.bottom; ++y) {
+    for (LONG x = rect.left; x < rect.right; ++x)
+      pixels.push_back(picture.At(x - origin.x, y - origin.y));
+  }
+  return pixels;
 }
 
 class ScreenshotTest : public WindowTest {
@@ -149,6 +161,79 @@ TEST_F(ScreenshotTest, UnwritableFileIsReportedAndCounted) {
   EXPECT_NE(errors.find(path), std::string::npos) << errors;
   EXPECT_EQ(FioScriptFailures(), 1);
   EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+}
+
+// Texts are bytes of code page 1252: 0x80 to 0x9F are drawn as the characters
+// they stand for (the euro sign, quotes, dashes, ...), and only the five bytes
+// the code page leaves unassigned show the font's missing glyph.
+TEST_F(ScreenshotTest, DrawsTheTextsInCodePage1252) {
+  const struct {
+    const char* text;
+    bool assigned;
+  } cases[] = {
+      {"\x80", true},  {"\x85", true},  {"\x92", true},  {"\x96", true},
+      {"\x99", true},  {"\x9F", true},  {"\xE9", true},  {"\x8D", false},
+      {"\x8F", false}, {"\x90", false}, {"\x9D", false},
+  };
+  RECT window{};
+  RECT text{};
+  auto shoot = [&](const std::string& shown, const std::string& name) {
+    WhileOpen([shown](HWND dialog) { SetDlgItemTextA(dialog, IDC_AMPERSAND, shown.c_str()); });
+    FioScriptScreenshot((dir_ / name).c_str());
+  };
+  WhileOpen([&](HWND dialog) {
+    GetWindowRect(dialog, &window);
+    GetWindowRect(GetDlgItem(dialog, IDC_AMPERSAND), &text);
+  });
+  shoot("", "empty.png");
+  shoot("\x81", "unassigned.png");
+  for (size_t i = 0; i < std::size(cases); ++i) shoot(cases[i].text, std::to_string(i) + ".png");
+  FioScriptPressKey(FIO_KEY_ESCAPE);
+  EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+  EXPECT_EQ(FioScriptFailures(), 0);
+
+  const POINT origin{window.left, window.top};
+  Picture empty;
+  Picture unassigned;
+  ASSERT_TRUE(ReadPicture(dir_ / "empty.png", empty));
+  ASSERT_TRUE(ReadPicture(dir_ / "unassigned.png", unassigned));
+  const std::vector<COLORREF> missingGlyph = Area(unassigned, text, origin);
+  EXPECT_NE(missingGlyph, Area(empty, text, origin)) << "the missing glyph is drawn";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(testing::Message()
+                 << "byte " << std::hex
+                 << static_cast<int>(static_cast<unsigned char>(cases[i].text[0])));
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_ / (std::to_string(i) + ".png"), picture));
+    EXPECT_EQ(Area(picture, text, origin) != missingGlyph, cases[i].assigned);
+  }
+}
+
+// A font that cannot be drawn with fails the screenshot, naming the file,
+// instead of giving a picture without its texts.
+TEST_F(ScreenshotTest, AFontThatCannotBeLoadedFailsTheScreenshot) {
+  WriteAll(dir_ / "not-a-font.ttf", "plain text");
+  const struct {
+    std::string font;
+    const char* reason;
+  } cases[] = {
+      {dir_ / "missing.ttf", "cannot be read: No such file or directory"},
+      {dir_ / "not-a-font.ttf", "is not a font file that FreeType can read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    ScopedEnv font("FIO_FONT", c.font.c_str());
+    std::string path = dir_ / "shot.png";
+    FioScriptClear();
+    FioScriptScreenshot(path.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "screenshot: cannot draw the texts of " + path + ": the font " + c.font +
+                          " named by FIO_FONT " + c.reason + "\n");
+    EXPECT_EQ(FioScriptFailures(), 1);
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define IDD_AT_OWNER 102
 #define IDD_HUGE 103
 #define IDD_UNKNOWN_CLASS 104
+#define IDD_THREE_DEFAULTS 105
 #define IDD_MISSING 199
 
 #define IDC_NAME 1001
@@ -18,3 +19,5 @@
 #define IDC_SWATCH 1008
 #define IDC_APPLY 1100
 #define IDC_NOTE 1101
+#define IDC_PREVIOUS 1102
+#define IDC_FOLLOWING 1103

@@ -16,8 +16,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+
+#include "../../code_page_1252.h"
 
 namespace fiowin {
 namespace {
@@ -40,13 +44,25 @@ constexpr FontFiles kFontFiles[] = {
 
 bool Readable(const char* path) { return path != nullptr && access(path, R_OK) == 0; }
 
-std::string FontFile(bool bold) {
+const char* ChosenFontFile() {
   const char* chosen = std::getenv("FIO_FONT");
-  if (chosen != nullptr && *chosen != '\0') return chosen;
+  return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
+}
+
+std::string FontFile(bool bold) {
+  if (const char* chosen = ChosenFontFile()) return chosen;
   for (const FontFiles& files : kFontFiles) {
     if (Readable(files.regular)) return bold && Readable(files.bold) ? files.bold : files.regular;
   }
   return {};
+}
+
+// The module's texts are bytes of code page 1252; the font is indexed by
+// Unicode. The five unassigned bytes stand for the controls of their own
+// number, as Windows maps them, and so show the font's missing glyph.
+FT_ULong CharacterCode(unsigned char byte) {
+  const char32_t character = cp1252::CharacterOfByte(byte);
+  return character != 0 ? character : byte;
 }
 
 class FontLibrary {
@@ -59,7 +75,8 @@ class FontLibrary {
     if (library == nullptr && FT_Init_FreeType(&library) != 0) library = nullptr;
     return library;
   }
-  std::map<std::pair<int, bool>, std::unique_ptr<DialogFont>> fonts;
+  // By file and size, so that a change of FIO_FONT takes effect at the next text.
+  std::map<std::pair<std::string, int>, std::unique_ptr<DialogFont>> fonts;
 
  private:
   FT_Library library = nullptr;
@@ -87,12 +104,12 @@ int FontPixels(int pointSize) {
 
 const DialogFont* DialogFont::Get(int pointSize, bool bold) {
   FontLibrary& fonts = Fonts();
-  auto key = std::make_pair(pointSize, bold);
+  std::string file = FontFile(bold);
+  auto key = std::make_pair(file, pointSize);
   auto it = fonts.fonts.find(key);
   if (it != fonts.fonts.end()) return it->second.get();
   std::unique_ptr<DialogFont> font(new DialogFont);
   font->face_ = std::make_unique<Face>();
-  std::string file = FontFile(bold);
   FT_Library library = fonts.Library();
   int pixels = FontPixels(std::max(1, pointSize));
   if (library == nullptr || file.empty() ||
@@ -115,7 +132,7 @@ const DialogFont* DialogFont::Get(int pointSize, bool bold) {
 }
 
 int DialogFont::Advance(unsigned char c) const {
-  if (FT_Load_Char(face_->face, c, FT_LOAD_DEFAULT) != 0) return 0;
+  if (FT_Load_Char(face_->face, CharacterCode(c), FT_LOAD_DEFAULT) != 0) return 0;
   return static_cast<int>((face_->face->glyph->advance.x + 32) >> 6);
 }
 
@@ -132,7 +149,10 @@ void DialogFont::Draw(Surface& target, int x, int baseline, std::string_view tex
   clip.right = std::min<LONG>(clip.right, target.width);
   clip.bottom = std::min<LONG>(clip.bottom, target.height);
   for (char c : text) {
-    if (FT_Load_Char(face_->face, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(face_->face, CharacterCode(static_cast<unsigned char>(c)), FT_LOAD_RENDER) !=
+        0) {
+      continue;
+    }
     FT_GlyphSlot glyph = face_->face->glyph;
     const FT_Bitmap& bitmap = glyph->bitmap;
     int left = x + glyph->bitmap_left;
@@ -156,6 +176,22 @@ void DialogFont::Draw(Surface& target, int x, int baseline, std::string_view tex
     }
     x += static_cast<int>((glyph->advance.x + 32) >> 6);
   }
+}
+
+std::string DialogFontProblem(int pointSize, bool bold) {
+  if (DialogFont::Get(pointSize, bold) != nullptr) return {};
+  const std::string file = FontFile(bold);
+  if (file.empty()) {
+    return "no font for the dialogs' texts: neither Liberation Sans nor DejaVu Sans is "
+           "installed, and FIO_FONT names none";
+  }
+  const std::string font =
+      "the font " + file + (ChosenFontFile() != nullptr ? " named by FIO_FONT" : "");
+  if (!Readable(file.c_str())) {
+    const int error = errno;
+    return font + " cannot be read: " + std::strerror(error);
+  }
+  return font + " is not a font file that FreeType can read";
 }
 
 BaseUnits DialogBaseUnits(int pointSize) {

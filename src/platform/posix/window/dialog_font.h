@@ -42,6 +42,10 @@ class DialogFont {
   int averageWidth_ = 0;
 };
 
+// Why DialogFont::Get(pointSize, bold) gives no font, in words that name the
+// file; empty when it gives one.
+std::string DialogFontProblem(int pointSize, bool bold);
+
 // The dialog base units of a template's font: the average character width and
 // the character height in pixels. Without a font file the units are those of
 // the reference font at 8 points: 6 by 13 (see dialog_font.cpp).

@@ -95,17 +95,51 @@ void SetDefaultStyle(const std::shared_ptr<Window>& button, bool isDefault) {
   SendMessageA(button->handle, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
+// The focused push button when it has the default style, which it takes when
+// the dialog's navigation moves the focus onto it.
+std::shared_ptr<Window> FocusedDefaultButton(HWND dialog) {
+  std::shared_ptr<Window> focused = PushButtonOf(dialog, GetFocus());
+  if (focused == nullptr || focused->ButtonType() != BS_DEFPUSHBUTTON) return nullptr;
+  return focused;
+}
+
 // DM_SETDEFID: the new default takes the default style unless the focus is on
-// another push button, which keeps it meanwhile.
+// another push button that has it, which keeps it meanwhile.
 void SetDefaultId(Window& dialog, int id) {
-  HWND focus = GetFocus();
-  std::shared_ptr<Window> focused = PushButtonOf(dialog.handle, focus);
+  std::shared_ptr<Window> focused = FocusedDefaultButton(dialog.handle);
   std::shared_ptr<Window> oldDefault =
       PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, dialog.dialog->defId));
   std::shared_ptr<Window> newDefault = PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, id));
   dialog.dialog->defId = id;
   if (oldDefault != focused) SetDefaultStyle(oldDefault, false);
   if (focused == nullptr || focused == newDefault) SetDefaultStyle(newDefault, true);
+}
+
+// Of the buttons a template gives the default style, the last one created is
+// the dialog's default and keeps the style; the earlier ones lose it.
+void TakeDefaultFromTemplate(Window& dialog) {
+  std::shared_ptr<Window> previous;
+  for (HWND child : dialog.children) {
+    std::shared_ptr<Window> button = PushButtonOf(dialog.handle, child);
+    if (button == nullptr || button->ButtonType() != BS_DEFPUSHBUTTON) continue;
+    SetDefaultStyle(previous, false);
+    previous = button;
+    dialog.dialog->defId = button->id;
+  }
+}
+
+// Moving the focus by the dialog's navigation (WM_NEXTDLGCTL, as Tab does)
+// moves the default style too: onto the push button that takes the focus,
+// else back to the button of the default id. A plain SetFocus leaves it.
+void MoveDefaultStyle(const Window& dialog, HWND focus) {
+  std::shared_ptr<Window> target = PushButtonOf(dialog.handle, focus);
+  if (target == nullptr)
+    target = PushButtonOf(dialog.handle, GetDlgItem(dialog.handle, dialog.dialog->defId));
+  for (HWND child : dialog.children) {
+    if (std::shared_ptr<Window> button = PushButtonOf(dialog.handle, child)) {
+      SetDefaultStyle(button, button == target);
+    }
+  }
 }
 
 // What DefDlgProc does when the dialog procedure leaves a message alone.
@@ -129,7 +163,10 @@ LRESULT DefaultDialogProcessing(HWND handle, UINT message, WPARAM wParam, LPARAM
     case WM_NEXTDLGCTL: {
       HWND next = lParam != 0 ? reinterpret_cast<HWND>(wParam)
                               : GetNextDlgTabItem(handle, GetFocus(), wParam != 0);
-      if (next != nullptr) SetFocus(next);
+      if (next != nullptr) {
+        SetFocus(next);
+        MoveDefaultStyle(*window, next);
+      }
       return 0;
     }
   }
@@ -185,13 +222,7 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
   state.fontPoints = ownFont ? dialogTemplate.fontSize : 8;
   window->rect = DialogWindowRect(dialogTemplate, *window, window->owner);
   bool created = CreateControls(dialogTemplate, handle, state, instance);
-  for (HWND child : window->children) {
-    std::shared_ptr<Window> control = FindWindowObject(child);
-    if (control != nullptr && IsPushButton(*control) && control->ButtonType() == BS_DEFPUSHBUTTON) {
-      state.defId = control->id;
-      break;
-    }
-  }
+  TakeDefaultFromTemplate(*window);
   if (!created) {
     // The procedure never saw the dialog begin, so it does not see it end either.
     state.proc = nullptr;
@@ -235,28 +266,10 @@ INT_PTR RunDialog(HWND dialog, LPARAM initParam) {
   return result;
 }
 
-void MoveDefaultButton(HWND dialog, HWND oldFocus, HWND newFocus) {
-  std::shared_ptr<Window> window = FindWindowObject(dialog);
-  if (window == nullptr || window->dialog == nullptr) return;
-  std::shared_ptr<Window> oldButton = PushButtonOf(dialog, oldFocus);
-  std::shared_ptr<Window> newButton = PushButtonOf(dialog, newFocus);
-  std::shared_ptr<Window> idButton =
-      PushButtonOf(dialog, GetDlgItem(dialog, window->dialog->defId));
-  if (newButton != nullptr) {
-    if (oldButton != newButton) SetDefaultStyle(oldButton != nullptr ? oldButton : idButton, false);
-    SetDefaultStyle(newButton, true);
-  } else if (oldButton != nullptr) {
-    if (oldButton != idButton) SetDefaultStyle(oldButton, false);
-    SetDefaultStyle(idButton, true);
-  }
-}
-
 HWND DefaultButton(HWND dialog) {
   std::shared_ptr<Window> window = FindDialog(dialog);
   if (window == nullptr) return nullptr;
-  HWND focus = GetFocus();
-  std::shared_ptr<Window> focused = FindWindowObject(focus);
-  if (focused != nullptr && focused->parent == dialog && IsPushButton(*focused)) return focus;
+  if (std::shared_ptr<Window> focused = FocusedDefaultButton(dialog)) return focused->handle;
   LRESULT defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
   if (HIWORD(static_cast<DWORD>(defId)) != DC_HASDEFID) return nullptr;
   return GetDlgItem(dialog, LOWORD(static_cast<DWORD>(defId)));

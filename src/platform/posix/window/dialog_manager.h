@@ -15,9 +15,9 @@ HWND CreateDialogWindow(const fio::res::DialogTemplate& dialogTemplate, HINSTANC
 // returns its end code.
 INT_PTR RunDialog(HWND dialog, LPARAM initParam);
 
-// The push button that Enter presses: the focused push button, else the one
-// of the dialog's default id (DM_SETDEFID, at first its first button of the
-// default style); NULL for none.
+// The push button that Enter presses: the focused push button when it has the
+// default style, else the one of the dialog's default id (DM_SETDEFID, at
+// first the last button the template gives the default style); NULL for none.
 HWND DefaultButton(HWND dialog);
 
 // Whether dialog has ended (or is gone).

@@ -576,6 +576,15 @@ BOOL FioSaveScreenshot(HWND window, const char* path) {
       std::fprintf(stderr, "screenshot: no dialog to draw into %s\n", path);
       return FALSE;
     }
+    // A picture without its texts would pass for the dialog as it looks.
+    for (bool bold : {false, true}) {
+      const std::string problem = fiowin::DialogFontProblem(8, bold);
+      if (!problem.empty()) {
+        std::fprintf(stderr, "screenshot: cannot draw the texts of %s: %s\n", path,
+                     problem.c_str());
+        return FALSE;
+      }
+    }
     fiowin::RepaintOwnerDrawn(stack);
     RECT bounds = stack.front()->rect;
     for (const std::shared_ptr<Window>& dialog : stack) {

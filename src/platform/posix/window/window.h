@@ -117,11 +117,6 @@ std::vector<HWND> TopLevelWindows();
 // Sends WM_PAINT to every visible window that waits for painting.
 void PaintPendingWindows();
 
-// As the focus moves inside dialog, the focused push button takes the default
-// style from the button that had it, and gives it back to the button of the
-// default id when the focus moves on to a control that is no push button.
-void MoveDefaultButton(HWND dialog, HWND oldFocus, HWND newFocus);
-
 // Sends a notification as WM_COMMAND from control to its parent.
 void NotifyParent(const Window& control, WORD code);
 

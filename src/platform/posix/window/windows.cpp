@@ -498,16 +498,6 @@ HWND SetFocus(HWND window) {
     object->dirty = true;
     SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   }
-  std::shared_ptr<Window> oldObject = FindWindowObject(old);
-  std::shared_ptr<Window> newObject = FindWindowObject(window);
-  HWND oldParent = oldObject != nullptr ? oldObject->parent : nullptr;
-  HWND newParent = newObject != nullptr ? newObject->parent : nullptr;
-  if (oldParent != nullptr && oldParent != newParent) {
-    fiowin::MoveDefaultButton(oldParent, old, nullptr);
-  }
-  if (newParent != nullptr) {
-    fiowin::MoveDefaultButton(newParent, oldParent == newParent ? old : nullptr, window);
-  }
   return old;
 }
 
