@@ -59,14 +59,15 @@ constexpr Command kCommands[] = {
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
      "BkgndBlue (0 to 255).\n"},
     {"props",
-     "props FILE [--prev] [--next] [--press ok|escape|close|prev|next] [--screenshot OUT.png]",
+     "props FILE [--prev] [--next] [--press ok|escape|close|prev|next|enter] "
+     "[--screenshot OUT.png]",
      RunProps,
      "Inspects FILE through the module and shows its Properties dialog with that record;\n"
      "prints every value field as 'id: text', then 'result: N' (1 OK, Escape or close,\n"
      "2 Prev, 3 Next).\n"
      "  --prev, --next     enable the Prev or Next button (default: both hidden)\n"
-     "  --press KEY        ok, escape, close, prev or next (default ok); prev and\n"
-     "                     next need the button enabled\n"
+     "  --press KEY        ok, escape, close, prev, next or enter (default ok); prev\n"
+     "                     and next need the button enabled; enter presses Enter\n"
      "  --screenshot OUT.png  draws the dialog into OUT.png before the press\n"},
     {"options",
      "options [--interlace on|off] [--description TEXT] [--compress more|faster] "
