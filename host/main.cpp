@@ -6,7 +6,9 @@
 
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/console.h"
 #include "host/host_failure.h"
+#include "host/interrupt_cleanup.h"
 #include "host/module_loader.h"
 
 namespace {
@@ -55,7 +57,8 @@ constexpr Command kCommands[] = {
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
      "BkgndBlue (0 to 255).\n"},
-    {"props", "props FILE [--prev] [--next] [--press ok|escape|close|prev|next] [--screenshot OUT.png]",
+    {"props",
+     "props FILE [--prev] [--next] [--press ok|escape|close|prev|next] [--screenshot OUT.png]",
      RunProps,
      "Inspects FILE through the module and shows its Properties dialog with that record;\n"
      "prints every value field as 'id: text', then 'result: N' (1 OK, Escape or close,\n"
@@ -134,8 +137,12 @@ int Run(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallInterruptCleanup();
   try {
-    return Run(argc, argv);
+    int status = Run(argc, argv);
+    // What a command printed is part of its result.
+    CheckStandardOutput();
+    return status;
   } catch (const CHostFailure& failure) {
     std::fprintf(stderr, "fiohost: %s\n", failure.what());
     return failure.Status();

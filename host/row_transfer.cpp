@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "host/console.h"
 #include "host/host_failure.h"
 
 namespace {
@@ -142,7 +143,8 @@ void CRowPrinter::Receive(const RowDelivery& row) {
   size_t bytes = row.channel == ROWCH_COLOR ? m_colorRowBytes : static_cast<size_t>(m_width);
   std::string line = FormatDeliveryLine(row, bytes, m_hex);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), m_out);
+  // Lines that cannot be written end the read.
+  if (std::fwrite(line.data(), 1, line.size(), m_out) != line.size()) CheckStandardOutput();
   m_progress.Update(++m_deliveries);
   if (row.rowFlags & ROWF_LAST) m_sawLastRow = true;
 }

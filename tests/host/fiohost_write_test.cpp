@@ -323,8 +323,7 @@ TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
   ProcessResult result = Run({"write", "noise.pam", "big.png"}, "trap '' XFSZ; ulimit -f 8;");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "fiohost: big.png: the module could not write the file (result 0); "
-            "the partial file was removed\n");
+            "fiohost: big.png: the module could not write the file (result 0)\n");
   EXPECT_FALSE(fs::exists(Work("big.png")));
 }
 
