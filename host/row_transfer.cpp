@@ -86,14 +86,17 @@ void CheckDelivery(const RowDelivery& row, int32_t width, int32_t height) {
   }
 }
 
-int32_t ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
-                 CRowReceiver& receiver) {
+ReadResult ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
+                    CRowReceiver& receiver) {
   CTransferState state;
   state.receiver = &receiver;
   HostTransferContext context;
   context.channelMask = channelMask;
   context.state = &state;
-  int32_t result = module.FileRead(file, record, &context, ReceiveRow);
+  SetLastError(NO_ERROR);
+  ReadResult result;
+  result.value = module.FileRead(file, record, &context, ReceiveRow);
+  result.lastError = GetLastError();
   RethrowFailure(state);
   return result;
 }
