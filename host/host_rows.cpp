@@ -13,15 +13,16 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
   return bytes;
 }
 
-void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width,
-                       uint64_t height) {
-  try {
-    buffer.resize(bytes);
-  } catch (const std::bad_alloc&) {
-    throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels (" +
-                        std::to_string((bytes + 999999) / 1000000) + " MB)");
-  }
+namespace {
+
+uint64_t Megabytes(uint64_t bytes) { return bytes / 1000000 + (bytes % 1000000 != 0); }
+
+}  // namespace
+
+void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height) {
+  throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels (" + std::to_string(Megabytes(bytes)) +
+                      " MB)");
 }
 
 HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
@@ -39,6 +40,12 @@ HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width
       !FitsSize(colorBytes, &colorSize, kMaxHostBlock) ||
       !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
     throw CInputProblem("image too large for the host");
+  }
+  uint64_t needed = colorBytes + (hasAlpha ? alphaBytes : 0);  // each below 2^63
+  if (needed > ImageMemoryLimit()) {
+    throw CInputProblem("its image of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels needs " + std::to_string(Megabytes(needed)) + " MB, more than " +
+                        DescribeImageMemoryLimit());
   }
   HostRows rows;
   rows.dataType = dataType;
