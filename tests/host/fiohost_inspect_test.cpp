@@ -263,16 +263,16 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   EXPECT_FALSE(fs::exists(Work("o.png")));
 }
 
-// Root opens every file, so the fault can only be shown to another user.
+// Root opens every file, so the fault is shown to a user without privileges.
 TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  const std::string user = AsUnprivilegedUser();
   WriteFile("locked.png", ReadFile(Suite("basn2c08.png")));
   fs::permissions(Work("locked.png"), fs::perms::none);
   for (const char* command : {"info", "write"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args = {command, "locked.png"};
     if (std::string(command) == "write") args.push_back("o.png");
-    ProcessResult result = Run(args);
+    ProcessResult result = Run(args, user);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "fiohost: locked.png: cannot open: permission denied\n");
   }

@@ -149,6 +149,32 @@ TEST_F(FiohostOutputsTest, AnInterruptedRunLeavesTheOldOutputAsItWas) {
   }
 }
 
+// The replaced output keeps what the user gave it: its permissions, and the
+// link through which it was named, which still names the new file.
+TEST_F(FiohostOutputsTest, AReplacedOutputKeepsItsPermissionsAndItsLink) {
+  fs::permissions(Work("old.png"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("old.png", Work("link.png"));
+  RunOk({"convert", "in.png", "link.png"});
+  EXPECT_TRUE(fs::is_symlink(Work("link.png")));
+  RunOk({"read", "old.png", "again.pam"});
+  EXPECT_TRUE(ReadFile("again.pam") == ReadFile("in.pam")) << "old.png is not the new image";
+  EXPECT_EQ(fs::status(Work("old.png")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A file the user may not write is not replaced, though its folder would let it.
+TEST_F(FiohostOutputsTest, AnOutputTheUserMayNotWriteIsLeftAsItWas) {
+  const std::string user = AsUnprivilegedUser();
+  fs::permissions(Work("old.png"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Remember();
+  ProcessResult result = Run({"write", "in.pam", "old.png"}, user);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "fiohost: old.png: cannot create: permission denied\n");
+  ExpectUnchanged("old.png");
+}
+
 // Standard output that takes nothing fails the command, in one line that names it.
 TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

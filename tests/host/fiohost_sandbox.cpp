@@ -129,6 +129,13 @@ std::optional<fs::path> FiohostTest::SmallFileSystem(size_t bytes) {
   return folder;
 }
 
+std::string FiohostTest::AsUnprivilegedUser() {
+  if (geteuid() != 0) return "";
+  fs::permissions(m_root, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  for (const fs::path& dir : {m_windir, m_tmp, m_work}) fs::permissions(dir, fs::perms::all);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
 std::string FiohostTest::RunOk(const std::vector<std::string>& args) {
   ProcessResult result = Run(args);
   EXPECT_EQ(result.status, 0) << result.err;

@@ -34,6 +34,10 @@ class FiohostTest : public ::testing::Test {
   // A fresh folder on a file system of its own that holds only bytes bytes,
   // unmounted at tear-down; nothing where this user cannot mount one.
   std::optional<std::filesystem::path> SmallFileSystem(size_t bytes);
+  // A shell prefix that runs fiohost as a user without privileges, so that
+  // permissions bind it: empty for such a user, else setpriv to "nobody", with
+  // the sandbox's folders opened to it.
+  std::string AsUnprivilegedUser();
   // Runs fiohost and expects success with nothing on standard error.
   std::string RunOk(const std::vector<std::string>& args);
 
