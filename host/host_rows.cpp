@@ -17,12 +17,30 @@ namespace {
 
 uint64_t Megabytes(uint64_t bytes) { return bytes / 1000000 + (bytes % 1000000 != 0); }
 
-}  // namespace
-
-void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height) {
+// Throws CInputProblem naming an image's size and the memory it needs.
+[[noreturn]] void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height) {
   throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
                       std::to_string(height) + " pixels (" + std::to_string(Megabytes(bytes)) +
                       " MB)");
+}
+
+void AllocateImageBuffer(CImageBytes& buffer, size_t bytes, uint64_t width, uint64_t height) {
+  try {
+    buffer.Allocate(bytes);
+  } catch (const std::bad_alloc&) {
+    ThrowNoMemoryForImage(bytes, width, height);
+  }
+}
+
+}  // namespace
+
+void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width,
+                       uint64_t height) {
+  try {
+    buffer.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    ThrowNoMemoryForImage(bytes, width, height);
+  }
 }
 
 HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
@@ -53,7 +71,7 @@ HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width
   rows.height = height;
   rows.colorRowBytes = *rowBytes;
   rows.hasAlpha = hasAlpha;
-  ResizeImageBuffer(rows.color, colorSize, width, height);
-  if (hasAlpha) ResizeImageBuffer(rows.alpha, alphaSize, width, height);
+  AllocateImageBuffer(rows.color, colorSize, width, height);
+  if (hasAlpha) AllocateImageBuffer(rows.alpha, alphaSize, width, height);
   return rows;
 }

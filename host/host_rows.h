@@ -17,8 +17,8 @@ struct HostRows {
   int32_t height = 0;
   size_t colorRowBytes = 0;
   bool hasAlpha = false;
-  ImageBytes color;  // height rows of colorRowBytes
-  ImageBytes alpha;  // height rows of width bytes, or empty
+  CImageBytes color;  // height rows of colorRowBytes
+  CImageBytes alpha;  // height rows of width bytes, or empty
 
   uint8_t* ColorRow(int32_t y) { return color.data() + static_cast<size_t>(y) * colorRowBytes; }
   const uint8_t* ColorRow(int32_t y) const {
@@ -32,19 +32,9 @@ struct HostRows {
 // width or bit count that is not positive or a size that does not fit.
 std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width);
 
-// Throws CInputProblem naming an image's size and the memory it needs.
-[[noreturn]] void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height);
-
 // Gives an image's buffer its size, zero-filled; throws CInputProblem naming the
 // image's size when there is no memory for it.
-template <class Bytes>
-void ResizeImageBuffer(Bytes& buffer, size_t bytes, uint64_t width, uint64_t height) {
-  try {
-    buffer.resize(bytes);
-  } catch (const std::bad_alloc&) {
-    ThrowNoMemoryForImage(bytes, width, height);
-  }
-}
+void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width, uint64_t height);
 
 // Zero-filled rows, untouched until written; throws CInputProblem when a size
 // is not positive or does not fit, and before taking any memory when the

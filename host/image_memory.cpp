@@ -1,6 +1,8 @@
 #include "host/image_memory.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform/win32.h"
 
@@ -66,3 +68,22 @@ std::string DescribeImageMemoryLimit() {
 }
 
 #endif
+
+void CImageBytes::Allocate(size_t size) {
+  void* block = AllocateUntouched(size);
+  if (block == nullptr) throw std::bad_alloc();
+  Release();
+  m_data = static_cast<uint8_t*>(block);
+  m_size = size;
+}
+
+void CImageBytes::Assign(const uint8_t* first, const uint8_t* last) {
+  Allocate(static_cast<size_t>(last - first));
+  if (m_size != 0) std::memcpy(m_data, first, m_size);
+}
+
+void CImageBytes::Release() {
+  if (m_data != nullptr) ReleaseUntouched(m_data, m_size);
+  m_data = nullptr;
+  m_size = 0;
+}

@@ -5,9 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <string>
-#include <vector>
+#include <utility>
 
 // Zero-filled bytes that are never cleared by the host; nullptr when there is
 // no memory for them.
@@ -19,30 +18,40 @@ void ReleaseUntouched(void* block, size_t bytes);
 uint64_t ImageMemoryLimit();
 std::string DescribeImageMemoryLimit();
 
-// An allocator whose elements keep the zeros AllocateUntouched gives them.
-template <class T>
-struct CUntouchedAllocator {
-  using value_type = T;
-
-  CUntouchedAllocator() = default;
-  template <class U>
-  CUntouchedAllocator(const CUntouchedAllocator<U>&) noexcept {}
-
-  T* allocate(size_t count) {
-    void* block = AllocateUntouched(count * sizeof(T));
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(block);
+// Bytes of an image, zero-filled by the system and never cleared by the host,
+// so that only the pages written are ever committed.
+class CImageBytes {
+ public:
+  CImageBytes() = default;
+  ~CImageBytes() { Release(); }
+  CImageBytes(CImageBytes&& other) noexcept
+      : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+  CImageBytes& operator=(CImageBytes&& other) noexcept {
+    if (this != &other) {
+      Release();
+      m_data = std::exchange(other.m_data, nullptr);
+      m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
   }
-  void deallocate(T* block, size_t count) noexcept { ReleaseUntouched(block, count * sizeof(T)); }
-  // A new element is left as allocated: zero.
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
+  CImageBytes(const CImageBytes&) = delete;
+  CImageBytes& operator=(const CImageBytes&) = delete;
 
-  friend bool operator==(const CUntouchedAllocator&, const CUntouchedAllocator&) { return true; }
+  // Replaces the bytes by size zeros; throws std::bad_alloc.
+  void Allocate(size_t size);
+  // Replaces the bytes by a copy of [first, last).
+  void Assign(const uint8_t* first, const uint8_t* last);
+
+  uint8_t* data() { return m_data; }
+  const uint8_t* data() const { return m_data; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const uint8_t* begin() const { return m_data; }
+  const uint8_t* end() const { return m_data + m_size; }
+
+ private:
+  void Release();
+
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
 };
-
-using ImageBytes = std::vector<uint8_t, CUntouchedAllocator<uint8_t>>;
