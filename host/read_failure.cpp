@@ -38,6 +38,21 @@ std::string FullDiskReason(const char* reason) {
   return reason;
 }
 
+#ifdef _WIN32
+// Windows keeps a folder's permissions in its security descriptor: a file made
+// and gone at once tells.
+bool MayCreateIn(const std::string& folder) {
+  std::string probe = folder + "\\fiohost-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_ACCESS_DENIED;
+  CloseHandle(file);
+  return true;
+}
+#else
+bool MayCreateIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+#endif
+
 // A call inside the read may fail on the way to one that succeeds (a folder
 // looked for and not found), so a cause for the file's making is only named
 // when the folder shows it.
@@ -45,11 +60,7 @@ bool FolderShows(DWORD error, const std::string& folder) {
   std::error_code failure;
   bool isFolder = std::filesystem::is_directory(folder, failure);
   if (error == ERROR_PATH_NOT_FOUND) return !isFolder;
-#ifndef _WIN32
-  return isFolder && access(folder.c_str(), W_OK | X_OK) != 0;
-#else
-  return isFolder;
-#endif
+  return isFolder && !MayCreateIn(folder);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFIO_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DFIO_SANITIZE=ON
-# The 32-bit Windows build under Wine.
-bash "$root/tools/run-win32-tests.sh" "$root/build-win32"
+# The 32-bit Windows build under Wine. Wine's menu builder would write the
+# prefix's menu entries and file types into the user's home.
+WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" \
+  bash "$root/tools/run-win32-tests.sh" "$root/build-win32"
 check_home_unchanged
