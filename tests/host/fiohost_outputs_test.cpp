@@ -123,12 +123,13 @@ TEST_F(FiohostOutputsTest, AFullDiskLeavesTheOldOutputAsItWas) {
   }
 }
 
-// A run ended by a signal midway, once it has begun its new file.
+// A run ended by a signal midway, once it has begun its new file (SIGPIPE: its
+// progress or messages went to a reader that has gone).
 TEST_F(FiohostOutputsTest, AnInterruptedRunLeavesTheOldOutputAsItWas) {
   const std::vector<std::string> commands[] = {{"read", "in.png", "old.pam"},
                                                {"convert", "in.png", "old.png"},
                                                {"write", "in.pam", "old.png"}};
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     for (const std::vector<std::string>& args : commands) {
       SCOPED_TRACE(args[0] + " ended by signal " + std::to_string(signal));
       Remember();
