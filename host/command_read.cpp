@@ -20,7 +20,7 @@ void RunRead(const CommandInput& input) {
   CPamRowWriter writer = ReportInputProblems(pngPath, [&] {
     return CPamRowWriter(out, shape, ReadPaletteEntries(file.palette.Get()), progress);
   });
-  int32_t result = ReadFromStart(module, file, kDefaultChannelMask, writer);
+  ReadResult result = ReadFromStart(module, file, kDefaultChannelMask, writer);
   CheckReadEnd(file, result, writer.IsComplete());
   out.Finish();
 }

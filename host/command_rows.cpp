@@ -28,7 +28,7 @@ void RunRows(const CommandInput& input) {
   CProgressMeter progress("reading " + path, shape.ColorDeliveries() * channels, quiet);
   CRowPrinter printer(stdout, shape.colorRowBytes, shape.width, shape.height, args.Has("--hex"),
                       progress);
-  int32_t result = ReadFromStart(module, file, mask, printer);
+  ReadResult result = ReadFromStart(module, file, mask, printer);
   std::fflush(stdout);
   CheckReadEnd(file, result, printer.Deliveries() == 0 || printer.SawLastRow());
 }

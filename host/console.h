@@ -11,3 +11,7 @@ HFILE StandardOutputFile();
 
 // Whether the stream is shown on a terminal, where progress may be drawn.
 bool IsTerminal(std::FILE* stream);
+
+// Flushes standard output; throws a failure (2) naming it when anything
+// written to it did not arrive.
+void CheckStandardOutput();

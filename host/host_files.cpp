@@ -64,27 +64,25 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 COutputFile::COutputFile(const std::string& path)
-    : m_path(path),
-      m_name(path == kStandardOutputName ? "standard output" : path),
-      m_standardOutput(path == kStandardOutputName) {
-  if (m_standardOutput) {
+    : m_name(path == kStandardOutputName ? "standard output" : path) {
+  if (path == kStandardOutputName) {
     m_handle = StandardOutputFile();
     return;
   }
   if (IsDirectory(path)) ThrowUnusable(path, "cannot create: is a directory");
-  m_file = COpenFile(CreateHostFile(path));
-  if (!m_file.IsValid()) ThrowUnusable(path, "cannot create: " + DescribeFileError(GetLastError()));
-  m_handle = m_file.Get();
+  if (NamesDevice(path)) {
+    m_device = COpenFile(CreateHostFile(path));
+    if (!m_device.IsValid()) {
+      ThrowUnusable(path, "cannot create: " + DescribeFileError(GetLastError()));
+    }
+    m_handle = m_device.Get();
+    return;
+  }
+  m_replacement = std::make_unique<CReplacementFile>(path, m_name);
+  m_handle = m_replacement->Handle();
 }
 
-COutputFile::~COutputFile() {
-  if (m_finished || m_standardOutput) return;
-  m_file.Reset();
-  // A device or pipe named as the output stays.
-  std::error_code error;
-  const std::filesystem::path path = HostPath(m_path);
-  if (std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
-}
+COutputFile::~COutputFile() = default;
 
 HFILE COutputFile::Handle() {
   Flush();
@@ -119,10 +117,11 @@ void COutputFile::WriteThrough(const uint8_t* data, size_t size) {
 
 void COutputFile::Finish() {
   Flush();
-  if (!m_standardOutput && _lclose(m_file.Detach()) == HFILE_ERROR) {
+  if (m_replacement) {
+    m_replacement->Commit();
+  } else if (m_device.IsValid() && _lclose(m_device.Detach()) == HFILE_ERROR) {
     ThrowUnusable(m_name, "cannot write: " + DescribeFileError(GetLastError()));
   }
-  m_finished = true;
 }
 
 void RefuseSameFile(const std::string& input, const std::string& output) {

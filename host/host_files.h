@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/owned_handles.h"
+#include "host/replacement_file.h"
 
 // The output name that means standard output.
 constexpr char kStandardOutputName[] = "-";
@@ -21,9 +23,11 @@ COpenFile OpenInputFile(const std::string& path);
 // The whole file; throws an unusable-input failure naming it.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
-// An output file, created at construction, or standard output. Unless it is
-// finished, a regular file is removed again, so that a failure leaves no file
-// that looks complete.
+// An output file, begun at construction, or standard output. A file is
+// written under a temporary name and takes the output's place only when
+// Finish succeeds, so that a failure or an interruption leaves the output as
+// it was and no other file; a device or a pipe named as the output is
+// written in place.
 class COutputFile {
  public:
   explicit COutputFile(const std::string& path);
@@ -37,20 +41,19 @@ class COutputFile {
   HFILE Handle();
   // Buffered; throws naming the file.
   void Write(const uint8_t* data, size_t size);
-  // Flushes and closes; throws naming the file when the bytes did not all arrive.
+  // Flushes, closes and puts the file in place; throws naming the file when
+  // the bytes did not all arrive.
   void Finish();
 
  private:
   void Flush();
   void WriteThrough(const uint8_t* data, size_t size);
 
-  std::string m_path;
   std::string m_name;
-  bool m_standardOutput;
-  COpenFile m_file;
+  std::unique_ptr<CReplacementFile> m_replacement;  // a file in a folder
+  COpenFile m_device;                               // a device or pipe
   HFILE m_handle = HFILE_ERROR;
   std::vector<uint8_t> m_buffer;
-  bool m_finished = false;
 };
 
 // Throws when output names the same file as input: the input would be lost.

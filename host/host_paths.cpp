@@ -70,6 +70,15 @@ HFILE CreateHostFile(const std::string& path) {
                                       : static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
 }
 
+std::string HostPathFromAnsi(const std::string& path) {
+  if (path.empty()) return "";
+  const int length = static_cast<int>(path.size());
+  int size = MultiByteToWideChar(CP_ACP, 0, path.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), length, wide.data(), size);
+  return Utf8FromWide(wide);
+}
+
 std::string RecordPathOf(const std::string& path) {
   // The UTF-8 code page takes neither a default character nor the flag.
   if (GetACP() == CP_UTF8) return FullPathText(path);
@@ -96,6 +105,8 @@ std::string HostPathText(const fs::path& path) { return path.string(); }
 HFILE OpenHostFileToRead(const std::string& path) { return _lopen(path.c_str(), OF_READ); }
 
 HFILE CreateHostFile(const std::string& path) { return _lcreat(path.c_str(), 0); }
+
+std::string HostPathFromAnsi(const std::string& path) { return path; }
 
 std::string RecordPathOf(const std::string& path) {
   return ModuleTextFromTypedOrMarked(FullPathText(path));

@@ -18,6 +18,9 @@ std::string HostPathText(const std::filesystem::path& path);
 HFILE OpenHostFileToRead(const std::string& path);
 HFILE CreateHostFile(const std::string& path);
 
+// A path that the system gave in the ANSI code page, as the host holds paths.
+std::string HostPathFromAnsi(const std::string& path);
+
 // The file's full path as a host puts it into the record's filePath: in the
 // single-byte code page (the ANSI code page on Windows, 1252 on POSIX), '?'
 // for each character that has no code there.

@@ -13,14 +13,33 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
   return bytes;
 }
 
+namespace {
+
+uint64_t Megabytes(uint64_t bytes) { return bytes / 1000000 + (bytes % 1000000 != 0); }
+
+// Throws CInputProblem naming an image's size and the memory it needs.
+[[noreturn]] void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height) {
+  throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels (" + std::to_string(Megabytes(bytes)) +
+                      " MB)");
+}
+
+void AllocateImageBuffer(CImageBytes& buffer, size_t bytes, uint64_t width, uint64_t height) {
+  try {
+    buffer.Allocate(bytes);
+  } catch (const std::bad_alloc&) {
+    ThrowNoMemoryForImage(bytes, width, height);
+  }
+}
+
+}  // namespace
+
 void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width,
                        uint64_t height) {
   try {
     buffer.resize(bytes);
   } catch (const std::bad_alloc&) {
-    throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels (" +
-                        std::to_string((bytes + 999999) / 1000000) + " MB)");
+    ThrowNoMemoryForImage(bytes, width, height);
   }
 }
 
@@ -40,13 +59,19 @@ HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width
       !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
     throw CInputProblem("image too large for the host");
   }
+  uint64_t needed = colorBytes + (hasAlpha ? alphaBytes : 0);  // each below 2^63
+  if (needed > ImageMemoryLimit()) {
+    throw CInputProblem("its image of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels needs " + std::to_string(Megabytes(needed)) + " MB, more than " +
+                        DescribeImageMemoryLimit());
+  }
   HostRows rows;
   rows.dataType = dataType;
   rows.width = width;
   rows.height = height;
   rows.colorRowBytes = *rowBytes;
   rows.hasAlpha = hasAlpha;
-  ResizeImageBuffer(rows.color, colorSize, width, height);
-  if (hasAlpha) ResizeImageBuffer(rows.alpha, alphaSize, width, height);
+  AllocateImageBuffer(rows.color, colorSize, width, height);
+  if (hasAlpha) AllocateImageBuffer(rows.alpha, alphaSize, width, height);
   return rows;
 }

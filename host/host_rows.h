@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "host/image_memory.h"
+
 // The largest block the host holds: what a std::vector can address.
 constexpr uint64_t kMaxHostBlock = PTRDIFF_MAX;
 
@@ -15,8 +17,8 @@ struct HostRows {
   int32_t height = 0;
   size_t colorRowBytes = 0;
   bool hasAlpha = false;
-  std::vector<uint8_t> color;  // height rows of colorRowBytes
-  std::vector<uint8_t> alpha;  // height rows of width bytes, or empty
+  CImageBytes color;  // height rows of colorRowBytes
+  CImageBytes alpha;  // height rows of width bytes, or empty
 
   uint8_t* ColorRow(int32_t y) { return color.data() + static_cast<size_t>(y) * colorRowBytes; }
   const uint8_t* ColorRow(int32_t y) const {
@@ -34,6 +36,8 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width);
 // image's size when there is no memory for it.
 void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width, uint64_t height);
 
-// Zero-filled rows; throws CInputProblem when a size is not positive or does not fit.
+// Zero-filled rows, untouched until written; throws CInputProblem when a size
+// is not positive or does not fit, and before taking any memory when the
+// rows need more than the machine holds.
 HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
                           bool hasAlpha);

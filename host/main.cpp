@@ -6,7 +6,9 @@
 
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/console.h"
 #include "host/host_failure.h"
+#include "host/interrupt_cleanup.h"
 #include "host/module_loader.h"
 #ifdef _WIN32
 #include "host/host_paths.h"
@@ -153,8 +155,12 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 int RunReportingFailures(const std::vector<std::string>& arguments) {
+  InstallInterruptCleanup();
   try {
-    return Run(arguments);
+    const int status = Run(arguments);
+    // What a command printed is part of its result.
+    CheckStandardOutput();
+    return status;
   } catch (const CHostFailure& failure) {
     std::fprintf(stderr, "fiohost: %s\n", failure.what());
     return failure.Status();

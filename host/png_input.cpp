@@ -6,6 +6,7 @@
 #include "host/host_files.h"
 #include "host/host_paths.h"
 #include "host/progress_meter.h"
+#include "host/read_failure.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 
@@ -71,8 +72,8 @@ ImageShape ReadImageShape(const CInspectedFile& input) {
   return shape;
 }
 
-int32_t ReadFromStart(const CFioModule& module, const CInspectedFile& input, uint32_t channelMask,
-                      CRowReceiver& receiver) {
+ReadResult ReadFromStart(const CFioModule& module, const CInspectedFile& input,
+                         uint32_t channelMask, CRowReceiver& receiver) {
   if (_llseek(input.file.Get(), 0, FILE_BEGIN) != 0) {
     ThrowUnusable(input.path, "cannot read: " + DescribeFileError(GetLastError()));
   }
@@ -81,10 +82,14 @@ int32_t ReadFromStart(const CFioModule& module, const CInspectedFile& input, uin
   });
 }
 
-void CheckReadEnd(const CInspectedFile& input, int32_t result, bool reachedLastRow) {
-  if (result <= 0) {
-    ThrowRefused(input.path,
-                 "the module could not read the image (result " + std::to_string(result) + ")");
+void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool reachedLastRow) {
+  if (result.value > 0 && reachedLastRow) return;
+  if (std::optional<std::string> cause = DescribeStoppedRead(result.lastError)) {
+    ThrowRefused(input.path, *cause);
+  }
+  if (result.value <= 0) {
+    ThrowRefused(input.path, "the module could not read the image (result " +
+                                 std::to_string(result.value) + ")");
   }
   if (!reachedLastRow) ThrowRefused(input.path, "the image data ends before the last row");
 }
@@ -97,7 +102,7 @@ HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {
   });
   CProgressMeter progress("reading " + input.path, shape.ColorDeliveries());
   CRowCollector collector(rows, progress);
-  int32_t result = ReadFromStart(module, input, kDefaultChannelMask, collector);
+  ReadResult result = ReadFromStart(module, input, kDefaultChannelMask, collector);
   CheckReadEnd(input, result, collector.SawLastRow());
   return rows;
 }

@@ -34,12 +34,13 @@ struct ImageShape {
 ImageShape ReadImageShape(const CInspectedFile& input);
 
 // Has the module read the file from its start; returns its result.
-int32_t ReadFromStart(const CFioModule& module, const CInspectedFile& input, uint32_t channelMask,
-                      CRowReceiver& receiver);
+ReadResult ReadFromStart(const CFioModule& module, const CInspectedFile& input,
+                         uint32_t channelMask, CRowReceiver& receiver);
 
 // Throws (1) when the module refused the image (a result of 0 or less) or when
-// its rows stopped before the last one.
-void CheckReadEnd(const CInspectedFile& input, int32_t result, bool reachedLastRow);
+// its rows stopped before the last one, with the system's cause where the
+// last error names one.
+void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool reachedLastRow);
 
 // The finished image, the last delivery of every row kept.
 HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input);

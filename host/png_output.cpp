@@ -10,13 +10,12 @@ void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
   CProgressMeter progress("writing " + out.Name(), rows.height);
   CStoredRowSupplier supplier(rows, progress);
   int32_t result = WriteRows(module, out.Handle(), record, supplier);
-  std::string removed = path == kStandardOutputName ? "" : "; the partial file was removed";
   if (result == -1) {
-    ThrowRefused(out.Name(), "the module stopped writing when it was refused a row" + removed);
+    ThrowRefused(out.Name(), "the module stopped writing when it was refused a row");
   }
   if (result != 1) {
-    ThrowRefused(out.Name(), "the module could not write the file (result " +
-                                 std::to_string(result) + ")" + removed);
+    ThrowRefused(out.Name(),
+                 "the module could not write the file (result " + std::to_string(result) + ")");
   }
   out.Finish();
 }

@@ -7,8 +7,7 @@
 #include "host/module_loader.h"
 
 // Creates path ("-": standard output) and has the module write the image
-// described by record into it. When the module refuses, the partial file is
-// removed, so that a failed write leaves no file that looks like a PNG; throws
-// with status 1.
+// described by record into it. When the module refuses, the output keeps what
+// it had and no partial file is left; throws with status 1.
 void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
               const HostRows& rows);

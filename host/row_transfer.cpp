@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "host/console.h"
 #include "host/host_failure.h"
 
 namespace {
@@ -85,14 +86,17 @@ void CheckDelivery(const RowDelivery& row, int32_t width, int32_t height) {
   }
 }
 
-int32_t ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
-                 CRowReceiver& receiver) {
+ReadResult ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
+                    CRowReceiver& receiver) {
   CTransferState state;
   state.receiver = &receiver;
   HostTransferContext context;
   context.channelMask = channelMask;
   context.state = &state;
-  int32_t result = module.FileRead(file, record, &context, ReceiveRow);
+  SetLastError(NO_ERROR);
+  ReadResult result;
+  result.value = module.FileRead(file, record, &context, ReceiveRow);
+  result.lastError = GetLastError();
   RethrowFailure(state);
   return result;
 }
@@ -142,7 +146,8 @@ void CRowPrinter::Receive(const RowDelivery& row) {
   size_t bytes = row.channel == ROWCH_COLOR ? m_colorRowBytes : static_cast<size_t>(m_width);
   std::string line = FormatDeliveryLine(row, bytes, m_hex);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), m_out);
+  // Lines that cannot be written end the read.
+  if (std::fwrite(line.data(), 1, line.size(), m_out) != line.size()) CheckStandardOutput();
   m_progress.Update(++m_deliveries);
   if (row.rowFlags & ROWF_LAST) m_sawLastRow = true;
 }

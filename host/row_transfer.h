@@ -35,9 +35,16 @@ class CRowSupplier {
   virtual const BYTE* Supply(int32_t top, uint32_t channel) = 0;
 };
 
-// tfDLLFileRead with a context asking for channelMask; returns its result.
-int32_t ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
-                 CRowReceiver& receiver);
+// What tfDLLFileRead returned, and the system's last error as the module left it.
+struct ReadResult {
+  int32_t value;
+  DWORD lastError;
+};
+
+// tfDLLFileRead with a context asking for channelMask. The last error is
+// cleared before the call, so that an earlier one is never taken for its cause.
+ReadResult ReadRows(const CFioModule& module, HFILE file, HGLOBAL record, uint32_t channelMask,
+                    CRowReceiver& receiver);
 // tfDLLFileWrite; returns its result.
 int32_t WriteRows(const CFioModule& module, HFILE file, HGLOBAL record, CRowSupplier& supplier);
 

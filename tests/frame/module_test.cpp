@@ -165,7 +165,9 @@ TEST_F(ModuleTest, SettingsLoadedAtAttachAreSavedAtDetach) {
   Unload();
   EXPECT_EQ(SettingsValue("Interlace"), "1");
   EXPECT_EQ(SettingsValue("Speed"), "-1");
-  EXPECT_EQ(SettingsValue("BkgndRed"), "44");
+  // Unchanged keys stay as written; the keys the file lacked get their defaults.
+  EXPECT_EQ(SettingsValue("BkgndRed"), "300");
+  EXPECT_EQ(SettingsValue("BkgndGreen"), "0");
   EXPECT_EQ(SettingsValue("Description"), "Kept");
   char other[8];
   GetPrivateProfileStringA("Other", "Key", "", other, sizeof other, "Tamso32.INI");

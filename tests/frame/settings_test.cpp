@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,10 +65,15 @@ TEST_F(SettingsTest, ColourComponentsKeepTheirLowByte) {
   WriteIni("[PNG]\nBkgndRed=300\nBkgndGreen=255\nBkgndBlue=-1\n");
   LoadSettings();
   EXPECT_EQ(CurrentPngSettings().backgroundColor, RGB(44, 255, 255));
+  // Unchanged, they stay as the file has them.
   SaveSettings();
-  EXPECT_EQ(Value("BkgndRed"), "44");
+  EXPECT_EQ(Value("BkgndRed"), "300");
+  EXPECT_EQ(Value("BkgndBlue"), "-1");
+  CurrentPngSettings().backgroundColor = RGB(44, 255, 0);
+  SaveSettings();
+  EXPECT_EQ(Value("BkgndRed"), "300");
   EXPECT_EQ(Value("BkgndGreen"), "255");
-  EXPECT_EQ(Value("BkgndBlue"), "255");
+  EXPECT_EQ(Value("BkgndBlue"), "0");
 }
 
 TEST_F(SettingsTest, ADescriptionIsCutTo250Characters) {
@@ -106,6 +112,43 @@ TEST_F(SettingsTest, OtherSectionsCommentsAndKeysSurviveASave) {
   char quality[8];
   GetPrivateProfileStringA("JPEG", "Quality", "", quality, sizeof quality, "Tamso32.INI");
   EXPECT_STREQ(quality, "75");
+}
+
+// What another process saves while this one has the module loaded: the keys
+// this one changed are its own, every other key keeps the other's value, and a
+// key the file lost is written again.
+TEST_F(SettingsTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
+  const std::string rest = "Interlace=0\nSpeed=0\nBkgndRed=1\nBkgndBlue=3\n";
+  struct Case {
+    const char* name;
+    void (*change)(PngSettings& s);
+    std::string otherSave;  // the file as the other process left it
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"nothing changed here", [](PngSettings&) {}, "Description=new\nBkgndGreen=2\n",
+       "Description", "new"},
+      {"another key changed here", [](PngSettings& s) { s.interlace = 1; },
+       "Description=new\nBkgndGreen=2\n", "Description", "new"},
+      {"the same key changed here", [](PngSettings& s) { strcpy(s.description, "mine"); },
+       "Description=new\nBkgndGreen=2\n", "Description", "mine"},
+      {"the key removed there", [](PngSettings&) {}, "BkgndGreen=2\n", "Description", "old"},
+      {"a colour component changed there", [](PngSettings& s) { s.interlace = 1; },
+       "Description=old\nBkgndGreen=9\n", "BkgndGreen", "9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni("[PNG]\n" + rest + "Description=old\nBkgndGreen=2\n");
+    LoadSettings();
+    c.change(CurrentPngSettings());
+    WriteIni("[PNG]\n" + rest + c.otherSave);
+    SaveSettings();
+    EXPECT_EQ(Value(c.key), c.expected) << ReadIni();
+    for (const char* key :
+         {"Interlace", "Description", "Speed", "BkgndRed", "BkgndGreen", "BkgndBlue"}) {
+      EXPECT_NE(Value(key), "<absent>") << key;
+    }
+  }
 }
 
 }  // namespace

@@ -263,18 +263,74 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   EXPECT_FALSE(fs::exists(Work("o.png")));
 }
 
-// Root opens every file, so the fault can only be shown to another user.
+// Root opens every file, so the fault is shown to a user without privileges.
 TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  const std::string user = AsUnprivilegedUser();
   WriteFile("locked.png", ReadFile(Suite("basn2c08.png")));
   fs::permissions(Work("locked.png"), fs::perms::none);
   for (const char* command : {"info", "write"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args = {command, "locked.png"};
     if (std::string(command) == "write") args.push_back("o.png");
-    ProcessResult result = Run(args);
+    ProcessResult result = Run(args, user);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "fiohost: locked.png: cannot open: permission denied\n");
+  }
+}
+
+// A PNG of a few bytes: the header of an image of width x height pixels of a
+// colour type, an empty image data chunk, and the end.
+std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height, uint8_t colorType) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, std::vector<uint8_t> data) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(data.size() >> shift));
+    size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + start, uInt(png.size() - start)));
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(crc >> shift));
+  };
+  std::vector<uint8_t> header;
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(value >> shift));
+  }
+  header.insert(header.end(), {8, colorType, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", {});
+  chunk("IEND", {});
+  return png;
+}
+
+// A file of a hundred bytes takes neither the machine's memory nor its time:
+// the host's image is committed only as rows arrive, and refused before any
+// of it is taken when the machine could not hold it.
+TEST_F(FiohostInspectTest, AHeaderThatPromisesAHugeImageTakesNoMemory) {
+  const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
+  const std::string machine =
+      "more than the " + std::to_string(memory / 1000000) + " MB of memory this machine has";
+  const std::string unread = "the module could not read the image (result 0)";
+  // 65536 x 65536 RGBA: 16 GiB, of colour rows and of alpha.
+  const uint64_t rgba65536 = uint64_t(65536) * 65536 * 4;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> png;
+    int status;
+    std::string what;
+  } cases[] = {
+      {"rgba65536.png", HeaderOnlyPng(65536, 65536, 6), rgba65536 > memory ? 2 : 1,
+       rgba65536 > memory ? "its image of 65536 x 65536 pixels needs 17180 MB, " + machine
+                          : unread},
+      {"rgb20000.png", HeaderOnlyPng(20000, 20000, 2), 1, unread},
+      {"rgba1000000.png", HeaderOnlyPng(1000000, 1000000, 6), 2,
+       "its image of 1000000 x 1000000 pixels needs 4000000 MB, " + machine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.png);
+    ProcessResult result = Run({"convert", c.name, "o.png"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "fiohost: " + std::string(c.name) + ": " + c.what + "\n");
+    EXPECT_FALSE(fs::exists(Work("o.png")));
   }
 }
 

@@ -1,7 +1,11 @@
 #include "fiohost_sandbox.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,9 +22,29 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+int StatusAsShellSays(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
 int ShellStatus(const std::string& command) {
-  int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return StatusAsShellSays(std::system(command.c_str()));
+}
+
+// The files that fiohost writes before it puts them in an output's place.
+std::vector<std::string> TemporaryOutputs(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".fiohost-", 0) == 0) names.push_back(entry.path().string());
+  }
+  return names;
+}
+
+// In a child: the signals a test runner may have blocked or ignored are reset.
+void RestoreSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
 }
 
 }  // namespace
@@ -44,8 +68,10 @@ void FiohostTest::SetUp() {
 }
 
 void FiohostTest::TearDown() {
-  // The module's row store leaves nothing behind in TMP.
+  // The module's row store leaves nothing behind in TMP, nor fiohost beside its outputs.
   EXPECT_TRUE(fs::is_empty(m_tmp)) << "files left in TMP";
+  for (const std::string& left : TemporaryOutputs(m_root)) ADD_FAILURE() << left << " left";
+  for (const fs::path& mount : m_mounts) umount2(mount.c_str(), MNT_DETACH);
   unsetenv("FIO_WINDIR");
   unsetenv("TMP");
   fs::remove_all(m_root);
@@ -63,6 +89,51 @@ ProcessResult FiohostTest::Run(const std::vector<std::string>& args,
   result.out = ReadText(out);
   result.err = ReadText(err);
   return result;
+}
+
+pid_t FiohostTest::Start(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {FIOHOST_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  std::string out = Work("OUT"), err = Work("ERR"), work = m_work.string();
+  pid_t child = fork();
+  if (child == 0) {
+    RestoreSignals();
+    int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(work.c_str()) != 0 || outFile < 0 || errFile < 0) _exit(127);
+    dup2(outFile, STDOUT_FILENO);
+    dup2(errFile, STDERR_FILENO);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int FiohostTest::Wait(pid_t run) {
+  int raw = 0;
+  if (waitpid(run, &raw, 0) != run) return -1;
+  return StatusAsShellSays(raw);
+}
+
+std::optional<fs::path> FiohostTest::SmallFileSystem(size_t bytes) {
+  fs::path folder = m_root / ("small" + std::to_string(m_mounts.size()));
+  fs::create_directory(folder);
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (mount("fiohost-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    return std::nullopt;
+  }
+  m_mounts.push_back(folder);
+  return folder;
+}
+
+std::string FiohostTest::AsUnprivilegedUser() {
+  if (geteuid() != 0) return "";
+  fs::permissions(m_root, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  for (const fs::path& dir : {m_windir, m_tmp, m_work}) fs::permissions(dir, fs::perms::all);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups";
 }
 
 std::string FiohostTest::RunOk(const std::vector<std::string>& args) {

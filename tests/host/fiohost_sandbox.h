@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,18 @@ class FiohostTest : public ::testing::Test {
   // Runs fiohost with args in the work directory; shellPrefix runs before it
   // in the same shell (limits, traps).
   ProcessResult Run(const std::vector<std::string>& args, const std::string& shellPrefix = "");
+  // Starts fiohost with args in the work directory, standard output and error
+  // to OUT and ERR there, every signal at its default action.
+  pid_t Start(const std::vector<std::string>& args);
+  // Waits for a started run; its status as a shell reports it (128 + a signal).
+  static int Wait(pid_t run);
+  // A fresh folder on a file system of its own that holds only bytes bytes,
+  // unmounted at tear-down; nothing where this user cannot mount one.
+  std::optional<std::filesystem::path> SmallFileSystem(size_t bytes);
+  // A shell prefix that runs fiohost as a user without privileges, so that
+  // permissions bind it: empty for such a user, else setpriv to "nobody", with
+  // the sandbox's folders opened to it.
+  std::string AsUnprivilegedUser();
   // Runs fiohost and expects success with nothing on standard error.
   std::string RunOk(const std::vector<std::string>& args);
 
@@ -48,6 +61,7 @@ class FiohostTest : public ::testing::Test {
 
  private:
   std::filesystem::path m_root, m_windir, m_tmp, m_work;
+  std::vector<std::filesystem::path> m_mounts;
 };
 
 std::string ShellQuote(const std::string& text);

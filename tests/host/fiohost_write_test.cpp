@@ -1,6 +1,9 @@
 // fiohost write, convert and settings: PNG files written through the module,
 // checked with pngcheck and decoded again by PIL.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "fiohost_sandbox.h"
 
@@ -317,9 +321,7 @@ TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
   WriteFile("noise.pam", FormatPam(noise));
   ProcessResult result = Run({"write", "noise.pam", "big.png"}, "trap '' XFSZ; ulimit -f 8;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "fiohost: big.png: the module could not write the file (result 0); "
-            "the partial file was removed\n");
+  EXPECT_EQ(result.err, "fiohost: big.png: the module could not write the file (result 0)\n");
   EXPECT_FALSE(fs::exists(Work("big.png")));
 }
 
@@ -365,6 +367,40 @@ TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
   std::map<std::string, std::string> info = InfoFields(RunOk({"info", "out.png"}));
   EXPECT_EQ(info["descriptionText"], "A test = fine");
   EXPECT_EQ(info["interlaced"], "1");
+}
+
+// A run that has the module loaded while another process saves a setting
+// leaves that setting as saved: its input is a FIFO, so the run waits with the
+// module loaded until the test has changed the setting and then feeds it.
+TEST_F(FiohostWriteTest, ASettingSavedWhileAnotherRunHasTheModuleLoadedIsKept) {
+  RunOk({"settings", "Description=old", "Interlace=1"});
+  ASSERT_EQ(mkfifo(Work("fifo.png").c_str(), 0600), 0);
+  int status = -1;
+  std::thread loaded([&] {
+    status = std::system(("cd " + ShellQuote(Work("")) + " && " + ShellQuote(FIOHOST_PATH) +
+                          " info fifo.png >info.out 2>info.err")
+                             .c_str());
+  });
+  // The FIFO takes a writer once the run opens it, after it loaded the module.
+  int fifo = -1;
+  for (int tries = 0; fifo < 0 && tries < 1000; ++tries) {
+    fifo = open(Work("fifo.png").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fifo < 0) usleep(10000);
+  }
+  if (fifo >= 0) {
+    RunOk({"settings", "Description=new"});
+    std::vector<uint8_t> png = ReadFile(Suite("basn2c08.png"));
+    fcntl(fifo, F_SETFL, 0);
+    EXPECT_EQ(write(fifo, png.data(), png.size()), static_cast<ssize_t>(png.size()));
+    close(fifo);
+  }
+  loaded.join();
+  ASSERT_GE(fifo, 0) << "the run never opened its input";
+  std::vector<uint8_t> err = ReadFile("info.err");
+  EXPECT_EQ(status, 0) << std::string(err.begin(), err.end());
+  std::string shown = RunOk({"settings"});
+  EXPECT_NE(shown.find("Description: new\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Interlace: 1\n"), std::string::npos) << shown;
 }
 
 TEST_F(FiohostWriteTest, SettingsRefuseBadValuesAndChangeNothing) {

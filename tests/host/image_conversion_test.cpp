@@ -65,7 +65,8 @@ TEST(EncodeImage, KeepsAlphaOnlyWhenAsked) {
   PnmImage image = MakeImage(ImageKind::kGrayscaleAlpha, 2, 1, {10, 200, 20, 0});
   EncodedImage with = EncodeImage(image, *FindWriteType("gray8"), true);
   EXPECT_EQ(ColorRow(with, 0), (std::vector<uint8_t>{10, 20}));
-  EXPECT_EQ(with.rows.alpha, (std::vector<uint8_t>{200, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(with.rows.alpha.begin(), with.rows.alpha.end()),
+            (std::vector<uint8_t>{200, 0}));
   EXPECT_TRUE(with.rows.hasAlpha);
   EncodedImage without = EncodeImage(image, *FindWriteType("gray8"), false);
   EXPECT_FALSE(without.rows.hasAlpha);
@@ -113,8 +114,8 @@ TEST(DefaultWriteType, FollowsTheInputKind) {
 HostRows RowsOf(uint32_t dataType, int32_t width, bool hasAlpha, std::vector<uint8_t> color,
                 std::vector<uint8_t> alpha = {}) {
   HostRows rows = AllocateHostRows(dataType, BitsPerPixel(dataType), width, 1, hasAlpha);
-  rows.color = std::move(color);
-  if (hasAlpha) rows.alpha = std::move(alpha);
+  rows.color.Assign(color.data(), color.data() + color.size());
+  if (hasAlpha) rows.alpha.Assign(alpha.data(), alpha.data() + alpha.size());
   return rows;
 }
 

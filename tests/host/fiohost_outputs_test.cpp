@@ -1,0 +1,210 @@
+// fiohost's outputs under failure: an existing output is replaced only by a
+// complete new file, and a failed or interrupted run leaves it byte for byte
+// as it was, with no other file beside it (the sandbox checks at tear-down).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "fiohost_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Noise, so that the module takes a while to compress it and cannot make it small.
+PnmImage Noise(uint32_t size) {
+  PnmImage image;
+  image.kind = ImageKind::kRgb;
+  image.width = image.height = size;
+  std::mt19937 random(11);
+  for (size_t i = 0; i < image.PixelCount() * 3; ++i) image.samples.push_back(uint8_t(random()));
+  return image;
+}
+
+class FiohostOutputsTest : public FiohostTest {
+ protected:
+  void SetUp() override {
+    FiohostTest::SetUp();
+    WriteFile("in.pam", FormatPam(Noise(kSize)));
+    RunOk({"write", "in.pam", "in.png"});
+    std::vector<uint8_t> png = ReadFile("in.png");
+    WriteFile("truncated.png", {png.begin(), png.begin() + png.size() / 2});
+    std::vector<uint8_t> pam = ReadFile("in.pam");
+    WriteFile("truncated.pam", {pam.begin(), pam.begin() + pam.size() / 2});
+    // The outputs that the runs are to replace: small, and not what they would write.
+    WriteFile("old.pam", FormatPam(Noise(3)));
+    RunOk({"write", "old.pam", "old.png"});
+  }
+
+  // Every output as it is before a run.
+  void Remember() {
+    for (const char* name : {"old.pam", "old.png"}) m_before[name] = ReadFile(name);
+  }
+  void ExpectUnchanged(const std::string& output) {
+    EXPECT_TRUE(ReadFile(output) == m_before[output]) << output << " changed";
+  }
+
+  static constexpr uint32_t kSize = 1500;
+
+ private:
+  std::map<std::string, std::vector<uint8_t>> m_before;
+};
+
+struct Failure {
+  std::vector<std::string> args;  // the last one is the output
+  std::string shellPrefix;
+  int status;
+  std::string line;
+};
+
+TEST_F(FiohostOutputsTest, AFailedRunLeavesTheOldOutputAsItWas) {
+  const Failure cases[] = {
+      {{"read", "truncated.png", "old.pam"},
+       "",
+       1,
+       "fiohost: truncated.png: the image data ends before the last row"},
+      {{"convert", "truncated.png", "old.png"},
+       "",
+       1,
+       "fiohost: truncated.png: the image data ends before the last row"},
+      {{"write", "truncated.pam", "old.png"},
+       "",
+       2,
+       "fiohost: truncated.pam: truncated: the raster needs 6750000 bytes, the file has 3374967"},
+      // A file-size limit: the new file cannot grow to its full size.
+      {{"read", "in.png", "old.pam"},
+       "trap '' XFSZ; ulimit -f 1000;",
+       2,
+       "fiohost: old.pam: cannot write: the disk is full or the file too large"},
+      {{"convert", "in.png", "old.png"},
+       "trap '' XFSZ; ulimit -f 1000;",
+       1,
+       "fiohost: old.png: the module could not write the file (result 0)"},
+      {{"write", "in.pam", "old.png"},
+       "trap '' XFSZ; ulimit -f 1000;",
+       1,
+       "fiohost: old.png: the module could not write the file (result 0)"},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.shellPrefix);
+    Remember();
+    ProcessResult result = Run(c.args, c.shellPrefix);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.line + "\n");
+    ExpectUnchanged(c.args.back());
+  }
+}
+
+// A full disk: the outputs live on a file system too small for the new files.
+TEST_F(FiohostOutputsTest, AFullDiskLeavesTheOldOutputAsItWas) {
+  std::optional<fs::path> small = SmallFileSystem(512 * 1024);
+  if (!small) GTEST_SKIP() << "only a privileged user can mount a small file system";
+  for (const char* name : {"old.pam", "old.png"}) fs::copy_file(Work(name), *small / name);
+  const std::string pam = (*small / "old.pam").string(), png = (*small / "old.png").string();
+  const Failure cases[] = {
+      {{"read", "in.png", pam}, "", 2, "fiohost: " + pam + ": cannot write: "},
+      {{"convert", "in.png", png}, "", 1, "fiohost: " + png + ": the module could not write"},
+      {{"write", "in.pam", png}, "", 1, "fiohost: " + png + ": the module could not write"},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<uint8_t> before = ReadFile(c.args.back());
+    ProcessResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;
+    EXPECT_TRUE(ReadFile(c.args.back()) == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(*small), fs::directory_iterator()), 2);
+  }
+}
+
+// A run ended by a signal midway, once it has begun its new file (SIGPIPE: its
+// progress or messages went to a reader that has gone).
+TEST_F(FiohostOutputsTest, AnInterruptedRunLeavesTheOldOutputAsItWas) {
+  const std::vector<std::string> commands[] = {{"read", "in.png", "old.pam"},
+                                               {"convert", "in.png", "old.png"},
+                                               {"write", "in.pam", "old.png"}};
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(args[0] + " ended by signal " + std::to_string(signal));
+      Remember();
+      pid_t run = Start(args);
+      bool begun = false;
+      for (int polls = 0; !begun && polls < 1000000; ++polls) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(Work(""))) {
+          std::error_code error;
+          begun = begun || (entry.path().filename().string().rfind(".fiohost-", 0) == 0 &&
+                            fs::file_size(entry.path(), error) > 0);
+        }
+      }
+      kill(run, signal);
+      EXPECT_TRUE(begun) << "the run never began its file";
+      EXPECT_EQ(Wait(run), 128 + signal) << "the run ended before the signal";
+      ExpectUnchanged(args.back());
+    }
+  }
+}
+
+// The replaced output keeps what the user gave it: its permissions, and the
+// link through which it was named, which still names the new file.
+TEST_F(FiohostOutputsTest, AReplacedOutputKeepsItsPermissionsAndItsLink) {
+  fs::permissions(Work("old.png"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("old.png", Work("link.png"));
+  RunOk({"convert", "in.png", "link.png"});
+  EXPECT_TRUE(fs::is_symlink(Work("link.png")));
+  RunOk({"read", "old.png", "again.pam"});
+  EXPECT_TRUE(ReadFile("again.pam") == ReadFile("in.pam")) << "old.png is not the new image";
+  EXPECT_EQ(fs::status(Work("old.png")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A file the user may not write is not replaced, though its folder would let it.
+TEST_F(FiohostOutputsTest, AnOutputTheUserMayNotWriteIsLeftAsItWas) {
+  const std::string user = AsUnprivilegedUser();
+  fs::permissions(Work("old.png"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Remember();
+  ProcessResult result = Run({"write", "in.pam", "old.png"}, user);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "fiohost: old.png: cannot create: permission denied\n");
+  ExpectUnchanged("old.png");
+}
+
+// Standard output that takes nothing fails the command, in one line that names it.
+TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string cannotWrite =
+      "fiohost: standard output: cannot write: the disk is full or the file too large\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+  } cases[] = {
+      {{"format"}, 2, cannotWrite},
+      {{"info", "in.png"}, 2, cannotWrite},
+      {{"rows", "in.png"}, 2, cannotWrite},
+      {{"settings"}, 2, cannotWrite},
+      {{"read", "in.png", "-"}, 2, cannotWrite},
+      {{"convert", "in.png", "-"},
+       1,
+       "fiohost: standard output: the module could not write the file (result 0)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::string command = "cd " + ShellQuote(Work("")) + " && " + ShellQuote(FIOHOST_PATH);
+    for (const std::string& arg : c.args) command += " " + ShellQuote(arg);
+    int raw = std::system((command + " >/dev/full 2>ERR").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status);
+    std::vector<uint8_t> err = ReadFile("ERR");
+    EXPECT_EQ(std::string(err.begin(), err.end()), c.line);
+  }
+}
+
+}  // namespace
