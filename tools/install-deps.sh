@@ -13,7 +13,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 pytho
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
 # The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
 # and Wine with a display for the dialogs.
-win32_packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+win32_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev
                 libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
                 wine wine32:i386 xvfb xauth imagemagick x11-utils xdotool)
 
