@@ -1,0 +1,115 @@
+#include "framework/module_runtime.h"
+
+#include "platform/win32.h"
+
+#ifdef _WIN32
+#include <exception>
+
+// The statically linked C++ runtime's release of its reserve for exceptions
+// thrown when memory is short; the runtime itself never frees it.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+// On Windows the states live in one TLS index of the module's own, in blocks
+// that ended threads leave to the next thread, all freed with the index when the
+// module is freed. The compiler's emulated thread-local storage would keep a TLS
+// index and a semaphore in the host's process for ever, so the module uses none.
+namespace {
+
+struct ThreadStateBlock {
+  ModuleThreadState state;
+  ThreadStateBlock* next;
+  LONG inUse;
+};
+
+LONG volatile stateIndex = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+ThreadStateBlock* volatile stateBlocks = nullptr;
+
+DWORD StateIndex() {
+  const DWORD index = static_cast<DWORD>(stateIndex);
+  if (index != TLS_OUT_OF_INDEXES) return index;
+  const DWORD fresh = TlsAlloc();
+  if (fresh == TLS_OUT_OF_INDEXES) std::terminate();
+  const LONG previous = InterlockedCompareExchange(&stateIndex, static_cast<LONG>(fresh),
+                                                   static_cast<LONG>(TLS_OUT_OF_INDEXES));
+  if (previous == static_cast<LONG>(TLS_OUT_OF_INDEXES)) return fresh;
+  TlsFree(fresh);
+  return static_cast<DWORD>(previous);
+}
+
+// A block that no running thread holds, else a new one.
+ThreadStateBlock* ClaimBlock() {
+  for (ThreadStateBlock* block = stateBlocks; block != nullptr; block = block->next) {
+    if (InterlockedCompareExchange(&block->inUse, 1, 0) == 0) {
+      block->state = ModuleThreadState();
+      return block;
+    }
+  }
+  auto* block = static_cast<ThreadStateBlock*>(
+      HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadStateBlock)));
+  if (block == nullptr) std::terminate();
+  block->inUse = 1;
+  ThreadStateBlock* head;
+  do {
+    head = stateBlocks;
+    block->next = head;
+  } while (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&stateBlocks), block,
+                                             head) != head);
+  return block;
+}
+
+}  // namespace
+
+ModuleThreadState& ThisThreadState() {
+  // Exceptions pass through here: the thread's last error survives them.
+  const DWORD lastError = GetLastError();
+  const DWORD index = StateIndex();
+  auto* block = static_cast<ThreadStateBlock*>(TlsGetValue(index));
+  if (block == nullptr) {
+    block = ClaimBlock();
+    TlsSetValue(index, block);
+  }
+  SetLastError(lastError);
+  return block->state;
+}
+
+void ReleaseThreadRuntime() {
+  const DWORD index = static_cast<DWORD>(stateIndex);
+  if (index == TLS_OUT_OF_INDEXES) return;
+  auto* block = static_cast<ThreadStateBlock*>(TlsGetValue(index));
+  if (block == nullptr) return;
+  TlsSetValue(index, nullptr);
+  InterlockedExchange(&block->inUse, 0);
+}
+
+void ReleaseModuleRuntime() {
+  for (ThreadStateBlock* block = stateBlocks; block != nullptr;) {
+    ThreadStateBlock* next = block->next;
+    HeapFree(GetProcessHeap(), 0, block);
+    block = next;
+  }
+  stateBlocks = nullptr;
+  const DWORD index = static_cast<DWORD>(stateIndex);
+  if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
+  stateIndex = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+  __gnu_cxx::__freeres();
+}
+
+// The C++ runtime asks for its per-thread exception state here, in place of
+// its own that lives in emulated thread-local storage.
+extern "C" void* __cxa_get_globals() noexcept { return &ThisThreadState(); }
+extern "C" void* __cxa_get_globals_fast() noexcept { return &ThisThreadState(); }
+
+#else
+
+// The system's thread-local storage goes with the shared object.
+ModuleThreadState& ThisThreadState() {
+  static thread_local ModuleThreadState state;
+  return state;
+}
+
+void ReleaseThreadRuntime() {}
+void ReleaseModuleRuntime() {}
+
+#endif

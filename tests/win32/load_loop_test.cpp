@@ -1,0 +1,238 @@
+// A host that loads its modules for each use: every load and free of PNG32.fio
+// must leave the process as a bare C DLL of the same imports leaves it: no
+// kernel object, no TLS index and no memory of the module's or its runtime's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/exports.h"
+#include "platform/win32.h"
+#include "support/host_file.h"
+#include "support/temp_directory.h"
+
+// After the system's headers, which it extends.
+#include <winternl.h>
+
+namespace {
+
+// The system's list of open handles (SystemHandleInformation), one entry each.
+struct SystemHandleEntry {
+  ULONG processId;
+  UCHAR typeIndex;
+  UCHAR flags;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+constexpr SYSTEM_INFORMATION_CLASS kSystemHandleInformation =
+    static_cast<SYSTEM_INFORMATION_CLASS>(16);
+
+// What the process holds at one moment.
+struct Footprint {
+  std::map<std::wstring, long> handles;  // open handles of this process by object type
+  long tlsIndexes = 0;                   // TLS indexes in use, less a constant
+  long long heapBytes = 0;               // blocks in use in all heaps of the process
+  long long committedBytes = 0;          // committed private memory
+};
+
+std::wstring ObjectTypeName(HANDLE handle) {
+  std::vector<BYTE> buffer(4096);
+  ULONG length = 0;
+  if (NtQueryObject(handle, ObjectTypeInformation, buffer.data(), buffer.size(), &length) != 0) {
+    return L"?";
+  }
+  const auto* type = reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer.data());
+  return std::wstring(type->TypeName.Buffer, type->TypeName.Length / sizeof(wchar_t));
+}
+
+std::map<std::wstring, long> HandlesByType() {
+  std::vector<BYTE> buffer(1 << 16);
+  ULONG length = 0;
+  while (NtQuerySystemInformation(kSystemHandleInformation, buffer.data(), buffer.size(),
+                                  &length) != 0) {
+    if (buffer.size() >= (1u << 26)) return {{L"<unavailable>", 0}};
+    buffer.resize(buffer.size() * 2);
+  }
+  const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
+  const auto* entries =
+      reinterpret_cast<const SystemHandleEntry*>(buffer.data() + sizeof(ULONG_PTR));
+  std::map<std::wstring, long> byType;
+  std::map<UCHAR, std::wstring> names;
+  for (ULONG i = 0; i < count; ++i) {
+    if (entries[i].processId != GetCurrentProcessId()) continue;
+    auto name = names.find(entries[i].typeIndex);
+    if (name == names.end()) {
+      HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entries[i].handle));
+      name = names.emplace(entries[i].typeIndex, ObjectTypeName(handle)).first;
+    }
+    ++byType[name->second];
+  }
+  return byType;
+}
+
+// TLS indexes in use: the system's fixed supply less those still free.
+long TlsIndexesInUse() {
+  std::vector<DWORD> taken;
+  for (DWORD index; (index = TlsAlloc()) != TLS_OUT_OF_INDEXES;) taken.push_back(index);
+  for (DWORD index : taken) TlsFree(index);
+  return -static_cast<long>(taken.size());
+}
+
+long long HeapBytesInUse() {
+  std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+  heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+  long long total = 0;
+  for (HANDLE heap : heaps) {
+    if (!HeapLock(heap)) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap, &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    HeapUnlock(heap);
+  }
+  return total;
+}
+
+long long CommittedPrivateBytes() {
+  long long total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const BYTE* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+    if (static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize < at) break;
+  }
+  return total;
+}
+
+Footprint TakeFootprint() {
+  // Memory first, before this footprint's own lists take any.
+  Footprint footprint;
+  footprint.heapBytes = HeapBytesInUse();
+  footprint.committedBytes = CommittedPrivateBytes();
+  footprint.tlsIndexes = TlsIndexesInUse();
+  footprint.handles = HandlesByType();
+  return footprint;
+}
+
+// What cycles of load, use and free added to the process.
+struct Growth {
+  std::map<std::wstring, long> handles;
+  long tlsIndexes = 0;
+  long long heapBytes = 0;
+  long long committedBytes = 0;
+};
+
+// One use of a loaded module; false when the module was not what the test expects.
+using Use = std::function<bool(HMODULE)>;
+
+Growth MeasureCycles(const char* path, const Use& use, int cycles) {
+  auto cycle = [&] {
+    HMODULE module = LoadLibraryA(path);
+    if (module == nullptr) return false;
+    const bool used = use(module);
+    return FreeLibrary(module) && used;
+  };
+  // The first loads settle what the process keeps once, whoever asks first.
+  for (int i = 0; i < 3; ++i) {
+    if (!cycle()) return {{{L"<cannot load or use>", 1}}};
+  }
+  const Footprint before = TakeFootprint();
+  for (int i = 0; i < cycles; ++i) {
+    if (!cycle()) return {{{L"<cannot load or use>", 1}}};
+  }
+  const Footprint after = TakeFootprint();
+  Growth growth;
+  for (const auto& [type, count] : after.handles) growth.handles[type] += count;
+  for (const auto& [type, count] : before.handles) growth.handles[type] -= count;
+  growth.tlsIndexes = after.tlsIndexes - before.tlsIndexes;
+  growth.heapBytes = after.heapBytes - before.heapBytes;
+  growth.committedBytes = after.committedBytes - before.committedBytes;
+  return growth;
+}
+
+template <class F>
+F Export(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+constexpr int kCycles = 100;
+constexpr long kUnwinderSemaphoresPerLoad = 1;
+
+class LoadLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fio_test::MakeTempDirectory();
+    ASSERT_FALSE(dir_.empty());
+    // A PNG that ends inside its header: inspection fails by an exception inside the module.
+    truncated_ = (dir_ / "truncated.png").string();
+    std::ofstream(truncated_, std::ios::binary).write("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 20);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Inspects a good and a broken file, as a host's file dialog would.
+  bool UseModule(HMODULE module) const {
+    auto getFormatInfo = Export<decltype(&tfDLLGetFormatInfo)>(module, "tfDLLGetFormatInfo");
+    auto getFileData = Export<decltype(&tfDLLGetFileData)>(module, "tfDLLGetFileData");
+    if (getFormatInfo == nullptr || getFileData == nullptr) return false;
+    HGLOBAL formatInfo = reinterpret_cast<HGLOBAL>(static_cast<INT_PTR>(getFormatInfo()));
+    if (formatInfo == nullptr || GlobalFree(formatInfo) != nullptr) return false;
+    bool refused = true;
+    for (const std::string& path : {std::string(FIO_PNGSUITE_DIR "/basn2c08.png"), truncated_}) {
+      CHostFile file(path);
+      if (!file.IsOpen()) return false;
+      const int32_t record = getFileData(file.Get(), 0, 0, 0);
+      if (record != 0) GlobalFree(reinterpret_cast<HGLOBAL>(static_cast<INT_PTR>(record)));
+      if (path == truncated_) refused = record == 0;
+    }
+    return refused;
+  }
+
+  std::filesystem::path dir_;
+  std::string truncated_;
+};
+
+void PrintGrowth(const char* what, const Growth& growth) {
+  std::printf("%s, %d cycles: TLS indexes %+ld, heap %+lld bytes, committed %+lld bytes;", what,
+              kCycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
+  for (const auto& [type, count] : growth.handles) {
+    if (count != 0) std::printf(" %ls %+ld", type.c_str(), count);
+  }
+  std::printf("\n");
+}
+
+TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
+  const Growth bare = MeasureCycles(
+      FIO_BARE_MODULE_PATH,
+      [](HMODULE module) {
+        auto probe = Export<int (*)()>(module, "Probe");
+        return probe != nullptr && probe() == 1;
+      },
+      kCycles);
+  const Growth module = MeasureCycles(
+      FIO_MODULE_PATH, [this](HMODULE m) { return UseModule(m); }, kCycles);
+  PrintGrowth("bare DLL", bare);
+  PrintGrowth("PNG32.fio", module);
+
+  // Kernel objects of every type: at most what the system itself keeps for any
+  // DLL, but for the lock of the C++ unwinder's registry of the module's frames.
+  // The statically linked unwinder creates that semaphore when the module's start-up
+  // registers its frames, keeps it in a variable of its own and never closes it.
+  for (const auto& [type, count] : module.handles) {
+    const auto baseline = bare.handles.find(type);
+    const long allowed = (baseline == bare.handles.end() ? 0 : baseline->second) +
+                         (type == L"Semaphore" ? kUnwinderSemaphoresPerLoad * kCycles : 0);
+    EXPECT_LE(count, allowed) << std::string(type.begin(), type.end());
+  }
+  EXPECT_EQ(module.tlsIndexes, 0);
+  EXPECT_EQ(bare.tlsIndexes, 0);
+  // Memory: the system's own share per load, give or take one small block.
+  EXPECT_LE((module.heapBytes - bare.heapBytes) / kCycles, 16);
+  EXPECT_LE((module.committedBytes - bare.committedBytes) / kCycles, 16);
+}
+
+}  // namespace
