@@ -3,6 +3,7 @@
 #include "platform/win32.h"
 
 #ifdef _WIN32
+#include <cstring>
 #include <exception>
 
 // The statically linked C++ runtime's release of its reserve for exceptions
@@ -15,7 +16,38 @@ void __freeres() noexcept;
 // that ended threads leave to the next thread, all freed with the index when the
 // module is freed. The compiler's emulated thread-local storage would keep a TLS
 // index and a semaphore in the host's process for ever, so the module uses none.
+// The registry of unwind tables of the statically linked unwinder.
+extern "C" {
+struct UnwindBases {
+  void* textBase;
+  void* dataBase;
+  void* function;
+};
+const void* _Unwind_Find_FDE(void* pc, UnwindBases* bases);
+void __register_frame_info(const void* table, void* record);
+void* __deregister_frame_info(const void* table);
+}
+
 namespace {
+
+// The module's unwind tables when the module itself registered them (below),
+// with room for the registry's record of them (seven pointers in the runtime).
+const void* ownFrameTable = nullptr;
+alignas(void*) unsigned char ownFrameRecord[16 * sizeof(void*)];
+
+// The address of the module's section of that name (8 characters as the image keeps it).
+const void* ImageSection(HINSTANCE module, const char (&name)[9]) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+  for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
+    if (std::memcmp(section->Name, name, IMAGE_SIZEOF_SHORT_NAME) == 0) {
+      return base + section->VirtualAddress;
+    }
+  }
+  return nullptr;
+}
 
 struct ThreadStateBlock {
   ModuleThreadState state;
@@ -61,6 +93,19 @@ ThreadStateBlock* ClaimBlock() {
 
 }  // namespace
 
+void PrepareModuleRuntime(HINSTANCE module) {
+  // The start-up code gives the module's unwind tables to the compiler's runtime
+  // DLL when the process has one loaded, and the module's own unwinder never
+  // looks there: the module's first exception would end the host. The tables
+  // then go to the module's own unwinder too.
+  UnwindBases bases;
+  if (_Unwind_Find_FDE(reinterpret_cast<void*>(&PrepareModuleRuntime), &bases) != nullptr) return;
+  const void* table = ImageSection(module, ".eh_fram");
+  if (table == nullptr) return;
+  __register_frame_info(table, ownFrameRecord);
+  ownFrameTable = table;
+}
+
 ModuleThreadState& ThisThreadState() {
   // Exceptions pass through here: the thread's last error survives them.
   const DWORD lastError = GetLastError();
@@ -93,6 +138,8 @@ void ReleaseModuleRuntime() {
   const DWORD index = static_cast<DWORD>(stateIndex);
   if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
   stateIndex = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+  if (ownFrameTable != nullptr) __deregister_frame_info(ownFrameTable);
+  ownFrameTable = nullptr;
   __gnu_cxx::__freeres();
 }
 
@@ -109,6 +156,7 @@ ModuleThreadState& ThisThreadState() {
   return state;
 }
 
+void PrepareModuleRuntime(HINSTANCE) {}
 void ReleaseThreadRuntime() {}
 void ReleaseModuleRuntime() {}
 

@@ -3,6 +3,8 @@
 // that loads and frees its modules for each use must not grow.
 #pragma once
 
+#include "platform/win32.h"
+
 class CTryFrame;
 
 // The values one thread keeps while it runs in the module.
@@ -17,6 +19,9 @@ struct ModuleThreadState {
 
 // The calling thread's state, made on its first use.
 ModuleThreadState& ThisThreadState();
+
+// The system's attach of the module, before any of the module's code may throw.
+void PrepareModuleRuntime(HINSTANCE module);
 
 // The system's detach of a thread and of the module: what they leave is released.
 void ReleaseThreadRuntime();

@@ -25,6 +25,7 @@ void AfxSetResourceHandle(HINSTANCE instance) { resourceHandle = instance; }
 // InitInstance and ExitInstance; what the runtime kept goes after them.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   CWinApp* app = AfxGetApp();
+  if (reason == DLL_PROCESS_ATTACH) PrepareModuleRuntime(instance);
   if (reason == DLL_PROCESS_ATTACH && app != nullptr) {
     app->m_hInstance = instance;
     AfxSetResourceHandle(instance);
