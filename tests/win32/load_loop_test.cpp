@@ -3,6 +3,7 @@
 // kernel object, no TLS index and no memory of the module's or its runtime's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -55,7 +56,7 @@ std::map<std::wstring, long> HandlesByType() {
   ULONG length = 0;
   while (NtQuerySystemInformation(kSystemHandleInformation, buffer.data(), buffer.size(),
                                   &length) != 0) {
-    if (buffer.size() >= (1u << 26)) return {{L"<unavailable>", 0}};
+    if (buffer.size() >= (1u << 26)) return {};
     buffer.resize(buffer.size() * 2);
   }
   const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
@@ -121,6 +122,7 @@ Footprint TakeFootprint() {
 
 // What cycles of load, use and free added to the process.
 struct Growth {
+  bool measured = false;  // every load and use succeeded
   std::map<std::wstring, long> handles;
   long tlsIndexes = 0;
   long long heapBytes = 0;
@@ -130,23 +132,9 @@ struct Growth {
 // One use of a loaded module; false when the module was not what the test expects.
 using Use = std::function<bool(HMODULE)>;
 
-Growth MeasureCycles(const char* path, const Use& use, int cycles) {
-  auto cycle = [&] {
-    HMODULE module = LoadLibraryA(path);
-    if (module == nullptr) return false;
-    const bool used = use(module);
-    return FreeLibrary(module) && used;
-  };
-  // The first loads settle what the process keeps once, whoever asks first.
-  for (int i = 0; i < 3; ++i) {
-    if (!cycle()) return {{{L"<cannot load or use>", 1}}};
-  }
-  const Footprint before = TakeFootprint();
-  for (int i = 0; i < cycles; ++i) {
-    if (!cycle()) return {{{L"<cannot load or use>", 1}}};
-  }
-  const Footprint after = TakeFootprint();
+Growth Difference(const Footprint& before, const Footprint& after) {
   Growth growth;
+  growth.measured = true;
   for (const auto& [type, count] : after.handles) growth.handles[type] += count;
   for (const auto& [type, count] : before.handles) growth.handles[type] -= count;
   growth.tlsIndexes = after.tlsIndexes - before.tlsIndexes;
@@ -155,12 +143,47 @@ Growth MeasureCycles(const char* path, const Use& use, int cycles) {
   return growth;
 }
 
+// The lesser of two batches' growth, field by field: what every cycle leaves,
+// without what the system takes once now and then (a heap's new page, say).
+Growth Lesser(const Growth& a, const Growth& b) {
+  Growth growth = a;
+  for (auto& [type, count] : growth.handles) {
+    const auto other = b.handles.find(type);
+    count = std::min(count, other == b.handles.end() ? 0 : other->second);
+  }
+  growth.tlsIndexes = std::min(a.tlsIndexes, b.tlsIndexes);
+  growth.heapBytes = std::min(a.heapBytes, b.heapBytes);
+  growth.committedBytes = std::min(a.committedBytes, b.committedBytes);
+  return growth;
+}
+
+// What each batch of cycles of load, use and free adds to the process, at the least.
+Growth MeasureCycles(const char* path, const Use& use, int cycles) {
+  auto batch = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      HMODULE module = LoadLibraryA(path);
+      if (module == nullptr) return false;
+      const bool used = use(module);
+      if (!FreeLibrary(module) || !used) return false;
+    }
+    return true;
+  };
+  // The first loads settle what the process keeps once, whoever asks first.
+  if (!batch(3)) return Growth();
+  const Footprint start = TakeFootprint();
+  if (!batch(cycles)) return Growth();
+  const Footprint middle = TakeFootprint();
+  if (!batch(cycles)) return Growth();
+  const Footprint end = TakeFootprint();
+  return Lesser(Difference(start, middle), Difference(middle, end));
+}
+
 template <class F>
 F Export(HMODULE module, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-constexpr int kCycles = 100;
+constexpr int kCycles = 50;  // in each of two batches
 constexpr long kUnwinderSemaphoresPerLoad = 1;
 
 class LoadLoopTest : public ::testing::Test {
@@ -181,15 +204,18 @@ class LoadLoopTest : public ::testing::Test {
     if (getFormatInfo == nullptr || getFileData == nullptr) return false;
     HGLOBAL formatInfo = reinterpret_cast<HGLOBAL>(static_cast<INT_PTR>(getFormatInfo()));
     if (formatInfo == nullptr || GlobalFree(formatInfo) != nullptr) return false;
-    bool refused = true;
-    for (const std::string& path : {std::string(FIO_PNGSUITE_DIR "/basn2c08.png"), truncated_}) {
-      CHostFile file(path);
+    const struct {
+      std::string path;
+      bool readable;
+    } files[] = {{FIO_PNGSUITE_DIR "/basn2c08.png", true}, {truncated_, false}};
+    for (const auto& f : files) {
+      CHostFile file(f.path);
       if (!file.IsOpen()) return false;
       const int32_t record = getFileData(file.Get(), 0, 0, 0);
       if (record != 0) GlobalFree(reinterpret_cast<HGLOBAL>(static_cast<INT_PTR>(record)));
-      if (path == truncated_) refused = record == 0;
+      if ((record != 0) != f.readable) return false;
     }
-    return refused;
+    return true;
   }
 
   std::filesystem::path dir_;
@@ -197,12 +223,31 @@ class LoadLoopTest : public ::testing::Test {
 };
 
 void PrintGrowth(const char* what, const Growth& growth) {
-  std::printf("%s, %d cycles: TLS indexes %+ld, heap %+lld bytes, committed %+lld bytes;", what,
-              kCycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
+  std::printf(
+      "%s, %d cycles, the lesser of two batches: TLS indexes %+ld, heap %+lld bytes, committed "
+      "%+lld bytes;",
+      what, kCycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
   for (const auto& [type, count] : growth.handles) {
     if (count != 0) std::printf(" %ls %+ld", type.c_str(), count);
   }
   std::printf("\n");
+}
+
+// The instrument itself: a handle and a TLS index the test takes are seen.
+TEST_F(LoadLoopTest, TheFootprintCountsHandlesByTypeAndTlsIndexes) {
+  const Footprint before = TakeFootprint();
+  ASSERT_FALSE(before.handles.empty());
+  HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  const DWORD index = TlsAlloc();
+  const Footprint during = TakeFootprint();
+  CloseHandle(semaphore);
+  TlsFree(index);
+  const auto count = [](const Footprint& f) {
+    const auto found = f.handles.find(L"Semaphore");
+    return found == f.handles.end() ? 0 : found->second;
+  };
+  EXPECT_EQ(count(during) - count(before), 1);
+  EXPECT_EQ(during.tlsIndexes - before.tlsIndexes, 1);
 }
 
 TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
@@ -215,6 +260,8 @@ TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
       kCycles);
   const Growth module = MeasureCycles(
       FIO_MODULE_PATH, [this](HMODULE m) { return UseModule(m); }, kCycles);
+  ASSERT_TRUE(bare.measured);
+  ASSERT_TRUE(module.measured);
   PrintGrowth("bare DLL", bare);
   PrintGrowth("PNG32.fio", module);
 
@@ -230,9 +277,9 @@ TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
   }
   EXPECT_EQ(module.tlsIndexes, 0);
   EXPECT_EQ(bare.tlsIndexes, 0);
-  // Memory: the system's own share per load, give or take one small block.
-  EXPECT_LE((module.heapBytes - bare.heapBytes) / kCycles, 16);
-  EXPECT_LE((module.committedBytes - bare.committedBytes) / kCycles, 16);
+  // Memory: the system's own share per load, give or take a few bytes.
+  EXPECT_LE((module.heapBytes - bare.heapBytes) / kCycles, 8);
+  EXPECT_LE((module.committedBytes - bare.committedBytes) / kCycles, 8);
 }
 
 }  // namespace
