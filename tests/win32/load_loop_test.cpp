@@ -183,6 +183,26 @@ F Export(HMODULE module, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+// Runs work on a thread of its own to its end; false when it failed.
+bool RunOnNewThread(const std::function<bool()>& work) {
+  struct Job {
+    const std::function<bool()>* work;
+    bool succeeded;
+  } job = {&work, false};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID parameter) WINAPI -> DWORD {
+        auto* j = static_cast<Job*>(parameter);
+        j->succeeded = (*j->work)();
+        return 0;
+      },
+      &job, 0, nullptr);
+  if (thread == nullptr) return false;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return job.succeeded;
+}
+
 constexpr int kCycles = 50;  // in each of two batches
 constexpr long kUnwinderSemaphoresPerLoad = 1;
 
@@ -280,6 +300,23 @@ TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
   // Memory: the system's own share per load, give or take a few bytes.
   EXPECT_LE((module.heapBytes - bare.heapBytes) / kCycles, 8);
   EXPECT_LE((module.committedBytes - bare.committedBytes) / kCycles, 8);
+}
+
+// A host that inspects each file on a thread of its own: every thread that
+// ends leaves nothing of the module's behind while the module stays loaded.
+TEST_F(LoadLoopTest, ThreadsThatEndInTheModuleLeaveNothingBehind) {
+  HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
+  ASSERT_NE(module, nullptr);
+  constexpr int kThreads = 50;
+  ASSERT_TRUE(RunOnNewThread([&] { return UseModule(module); }));
+  const long long before = HeapBytesInUse();
+  for (int i = 0; i < kThreads; ++i) {
+    ASSERT_TRUE(RunOnNewThread([&] { return UseModule(module); })) << i;
+  }
+  const long long after = HeapBytesInUse();
+  EXPECT_TRUE(FreeLibrary(module));
+  std::printf("%d threads: heap %+lld bytes\n", kThreads, after - before);
+  EXPECT_LE((after - before) / kThreads, 8);
 }
 
 }  // namespace
