@@ -3,7 +3,6 @@
 #include "platform/win32.h"
 
 #ifdef _WIN32
-#include <cstring>
 #include <exception>
 
 // The statically linked C++ runtime's release of its reserve for exceptions
@@ -35,16 +34,16 @@ namespace {
 const void* ownFrameTable = nullptr;
 alignas(void*) unsigned char ownFrameRecord[16 * sizeof(void*)];
 
-// The address of the module's section of that name (8 characters as the image keeps it).
-const void* ImageSection(HINSTANCE module, const char (&name)[9]) {
+// The start of the module's section that holds address; null when none does.
+const void* ImageSectionHolding(HINSTANCE module, const void* address) {
   const auto* base = reinterpret_cast<const BYTE*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+  const auto* at = static_cast<const BYTE*>(address);
   for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
-    if (std::memcmp(section->Name, name, IMAGE_SIZEOF_SHORT_NAME) == 0) {
-      return base + section->VirtualAddress;
-    }
+    const BYTE* start = base + section->VirtualAddress;
+    if (at >= start && at < start + section->Misc.VirtualSize) return start;
   }
   return nullptr;
 }
@@ -96,11 +95,18 @@ ThreadStateBlock* ClaimBlock() {
 void PrepareModuleRuntime(HINSTANCE module) {
   // The start-up code gives the module's unwind tables to the compiler's runtime
   // DLL when the process has one loaded, and the module's own unwinder never
-  // looks there: the module's first exception would end the host. The tables
-  // then go to the module's own unwinder too.
+  // looks there: the module's first exception would end the host. The tables,
+  // the section that holds what that DLL finds for the module's code, then go
+  // to the module's own unwinder too.
+  void* const code = reinterpret_cast<void*>(&PrepareModuleRuntime);
   UnwindBases bases;
-  if (_Unwind_Find_FDE(reinterpret_cast<void*>(&PrepareModuleRuntime), &bases) != nullptr) return;
-  const void* table = ImageSection(module, ".eh_fram");
+  if (_Unwind_Find_FDE(code, &bases) != nullptr) return;
+  HMODULE runtime = GetModuleHandleA("libgcc_s_dw2-1.dll");
+  if (runtime == nullptr) return;
+  auto findEntry = reinterpret_cast<decltype(&_Unwind_Find_FDE)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(runtime, "_Unwind_Find_FDE")));
+  const void* entry = findEntry != nullptr ? findEntry(code, &bases) : nullptr;
+  const void* table = entry != nullptr ? ImageSectionHolding(module, entry) : nullptr;
   if (table == nullptr) return;
   __register_frame_info(table, ownFrameRecord);
   ownFrameTable = table;
