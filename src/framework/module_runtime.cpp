@@ -3,7 +3,6 @@
 #include "platform/win32.h"
 
 #ifdef _WIN32
-#include <exception>
 
 // The statically linked C++ runtime's release of its reserve for exceptions
 // thrown when memory is short; the runtime itself never frees it.
@@ -11,10 +10,6 @@ namespace __gnu_cxx {
 void __freeres() noexcept;
 }
 
-// On Windows the states live in one TLS index of the module's own, in blocks
-// that ended threads leave to the next thread, all freed with the index when the
-// module is freed. The compiler's emulated thread-local storage would keep a TLS
-// index and a semaphore in the host's process for ever, so the module uses none.
 // The registry of unwind tables of the statically linked unwinder.
 extern "C" {
 struct UnwindBases {
@@ -48,28 +43,42 @@ const void* ImageSectionHolding(HINSTANCE module, const void* address) {
   return nullptr;
 }
 
+// On Windows the states live in one TLS index of the module's own, in blocks
+// that ended threads leave to the next thread, all freed with the index when the
+// module is freed. The compiler's emulated thread-local storage would keep a TLS
+// index and a semaphore in the host's process for ever, so the module uses none.
 struct ThreadStateBlock {
   ModuleThreadState state;
   ThreadStateBlock* next;
   LONG inUse;
 };
 
-LONG volatile stateIndex = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+// The state of every thread when the process had no TLS index left for the
+// module, and of each thread that found no memory for its own: enough for the
+// one call at a time that hosts make. A thread keeps the state it got first.
+ThreadStateBlock sharedBlock;
+
+constexpr DWORD kIndexNotYetTaken = TLS_OUT_OF_INDEXES;
+constexpr DWORD kNoIndexLeft = TLS_OUT_OF_INDEXES - 1;
+LONG volatile stateIndex = static_cast<LONG>(kIndexNotYetTaken);
 ThreadStateBlock* volatile stateBlocks = nullptr;
 
+// The module's TLS index, taken on first use; kNoIndexLeft when there was none.
 DWORD StateIndex() {
   const DWORD index = static_cast<DWORD>(stateIndex);
-  if (index != TLS_OUT_OF_INDEXES) return index;
-  const DWORD fresh = TlsAlloc();
-  if (fresh == TLS_OUT_OF_INDEXES) std::terminate();
+  if (index != kIndexNotYetTaken) return index;
+  DWORD fresh = TlsAlloc();
+  if (fresh == TLS_OUT_OF_INDEXES) fresh = kNoIndexLeft;
   const LONG previous = InterlockedCompareExchange(&stateIndex, static_cast<LONG>(fresh),
-                                                   static_cast<LONG>(TLS_OUT_OF_INDEXES));
-  if (previous == static_cast<LONG>(TLS_OUT_OF_INDEXES)) return fresh;
-  TlsFree(fresh);
+                                                   static_cast<LONG>(kIndexNotYetTaken));
+  if (previous == static_cast<LONG>(kIndexNotYetTaken)) return fresh;
+  if (fresh != kNoIndexLeft) TlsFree(fresh);
   return static_cast<DWORD>(previous);
 }
 
-// A block that no running thread holds, else a new one.
+bool HasIndex(DWORD index) { return index != kIndexNotYetTaken && index != kNoIndexLeft; }
+
+// A block that no running thread holds, else a new one, else the shared one.
 ThreadStateBlock* ClaimBlock() {
   for (ThreadStateBlock* block = stateBlocks; block != nullptr; block = block->next) {
     if (InterlockedCompareExchange(&block->inUse, 1, 0) == 0) {
@@ -79,7 +88,7 @@ ThreadStateBlock* ClaimBlock() {
   }
   auto* block = static_cast<ThreadStateBlock*>(
       HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadStateBlock)));
-  if (block == nullptr) std::terminate();
+  if (block == nullptr) return &sharedBlock;
   block->inUse = 1;
   ThreadStateBlock* head;
   do {
@@ -116,10 +125,13 @@ ModuleThreadState& ThisThreadState() {
   // Exceptions pass through here: the thread's last error survives them.
   const DWORD lastError = GetLastError();
   const DWORD index = StateIndex();
-  auto* block = static_cast<ThreadStateBlock*>(TlsGetValue(index));
-  if (block == nullptr) {
-    block = ClaimBlock();
-    TlsSetValue(index, block);
+  ThreadStateBlock* block = &sharedBlock;
+  if (HasIndex(index)) {
+    block = static_cast<ThreadStateBlock*>(TlsGetValue(index));
+    if (block == nullptr) {
+      block = ClaimBlock();
+      TlsSetValue(index, block);
+    }
   }
   SetLastError(lastError);
   return block->state;
@@ -127,9 +139,9 @@ ModuleThreadState& ThisThreadState() {
 
 void ReleaseThreadRuntime() {
   const DWORD index = static_cast<DWORD>(stateIndex);
-  if (index == TLS_OUT_OF_INDEXES) return;
+  if (!HasIndex(index)) return;
   auto* block = static_cast<ThreadStateBlock*>(TlsGetValue(index));
-  if (block == nullptr) return;
+  if (block == nullptr || block == &sharedBlock) return;
   TlsSetValue(index, nullptr);
   InterlockedExchange(&block->inUse, 0);
 }
@@ -142,8 +154,8 @@ void ReleaseModuleRuntime() {
   }
   stateBlocks = nullptr;
   const DWORD index = static_cast<DWORD>(stateIndex);
-  if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
-  stateIndex = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+  if (HasIndex(index)) TlsFree(index);
+  stateIndex = static_cast<LONG>(kIndexNotYetTaken);
   if (ownFrameTable != nullptr) __deregister_frame_info(ownFrameTable);
   ownFrameTable = nullptr;
   __gnu_cxx::__freeres();

@@ -319,4 +319,22 @@ TEST_F(LoadLoopTest, ThreadsThatEndInTheModuleLeaveNothingBehind) {
   EXPECT_LE((after - before) / kThreads, 8);
 }
 
+// A process that has used up its TLS indexes: the module still inspects files,
+// its exceptions still caught, with one state for all threads.
+TEST_F(LoadLoopTest, WithoutATlsIndexLeftTheModuleStillWorks) {
+  std::vector<DWORD> taken;
+  for (DWORD index; (index = TlsAlloc()) != TLS_OUT_OF_INDEXES;) taken.push_back(index);
+  ASSERT_FALSE(taken.empty());
+  bool used = false;
+  for (int load = 0; load < 2; ++load) {
+    HMODULE module = LoadLibraryA(FIO_MODULE_PATH);
+    if (module == nullptr) break;
+    used = UseModule(module) && RunOnNewThread([&] { return UseModule(module); });
+    FreeLibrary(module);
+    if (!used) break;
+  }
+  for (DWORD index : taken) TlsFree(index);
+  EXPECT_TRUE(used);
+}
+
 }  // namespace
