@@ -17,7 +17,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 pytho
 # and Wine with a display for the dialogs; Wine's own fonts draw their captions'
 # buttons (Marlett) and text, and are only recommended by the wine packages;
 # gdb takes the Unix stacks of a Windows program that hangs.
-win32_packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+win32_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+                mingw-w64-i686-dev
                 libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
                 wine wine32:i386 fonts-wine xvfb xauth imagemagick x11-utils xdotool gdb)
 

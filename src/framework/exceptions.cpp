@@ -3,9 +3,10 @@
 #include <atomic>
 #include <new>
 
+#include "framework/module_runtime.h"
+
 namespace {
 std::atomic<long> liveExceptions{0};
-thread_local CTryFrame* innermostFrame = nullptr;
 }  // namespace
 
 CException::CException(bool autoDelete) : m_autoDelete(autoDelete) {
@@ -42,10 +43,12 @@ void AfxThrowUserException() { Raise<CUserException>(); }
 void AfxThrowMemoryException() { Raise<CMemoryException>(); }
 void AfxThrowFileException(int cause) { Raise<CFileException>(cause); }
 
-CTryFrame::CTryFrame() : m_outer(innermostFrame) { innermostFrame = this; }
+CTryFrame::CTryFrame() : m_outer(ThisThreadState().innermostFrame) {
+  ThisThreadState().innermostFrame = this;
+}
 
 CTryFrame::~CTryFrame() {
-  innermostFrame = m_outer;
+  ThisThreadState().innermostFrame = m_outer;
   if (m_caught != nullptr) m_caught->Delete();
 }
 
@@ -54,4 +57,4 @@ void CTryFrame::Catch(CException* exception) {
   m_caught = exception;
 }
 
-CTryFrame* CTryFrame::Innermost() { return innermostFrame; }
+CTryFrame* CTryFrame::Innermost() { return ThisThreadState().innermostFrame; }

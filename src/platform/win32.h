@@ -200,6 +200,7 @@ DWORD CharLowerBuffA(LPSTR text, DWORD length);
 // Module entry: the shared object's load and unload call DllMain with these reasons.
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_DETACH 3
 
 // GDI: the display information context and logical palettes.
 #define LOGPIXELSX 88

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ class CPeFile {
     return std::search(m_bytes.begin(), m_bytes.end(), text.begin(), text.end()) != m_bytes.end();
   }
   uint16_t Machine() const { return U16(m_pe + 4); }
+  // The optional header's 16-bit field at offset.
+  uint16_t OptionalU16(uint32_t offset) const { return U16(m_pe + 24 + offset); }
   uint32_t TimeDateStamp() const { return U32(m_pe + 8); }
   // Data directory entry index: its RVA (0 when absent).
   uint32_t DirectoryRva(int index) const { return U32(m_pe + 24 + 96 + 8 * index); }
@@ -114,6 +118,275 @@ std::vector<std::string> ReadImportedDlls(const CPeFile& pe) {
   return dlls;
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Each imported DLL (in lower case) with the functions taken from it, by name
+// or as "#ordinal".
+std::map<std::string, std::vector<std::string>> ReadImportedFunctions(const CPeFile& pe) {
+  std::map<std::string, std::vector<std::string>> imports;
+  const uint32_t directory = pe.DirectoryRva(1);
+  for (uint32_t descriptor = directory; directory != 0; descriptor += 20) {
+    const uint32_t name = pe.RvaU32(descriptor + 12);
+    if (name == 0) break;
+    std::vector<std::string>& functions = imports[Lower(pe.RvaString(name))];
+    const uint32_t lookup =
+        pe.RvaU32(descriptor) != 0 ? pe.RvaU32(descriptor) : pe.RvaU32(descriptor + 16);
+    for (uint32_t entry = lookup; pe.RvaU32(entry) != 0 && functions.size() < 10000; entry += 4) {
+      const uint32_t thunk = pe.RvaU32(entry);
+      functions.push_back(thunk & 0x80000000u ? "#" + std::to_string(thunk & 0xFFFF)
+                                              : pe.RvaString(thunk + 2));
+    }
+  }
+  return imports;
+}
+
+// Functions that Windows XP SP3 has, of the system DLLs the module may use: what
+// the module imports, and what it may well come to (files, paths, environment,
+// time). A function absent here is refused until someone has made sure that XP
+// has it; a table of later functions could never be complete.
+const std::map<std::string, std::set<std::string>>& WindowsXpFunctions() {
+  static const std::map<std::string, std::set<std::string>> table = {
+      {"kernel32.dll",
+       {"CloseHandle",
+        "CompareStringA",
+        "CreateDirectoryA",
+        "CreateEventA",
+        "CreateFileA",
+        "CreateFileW",
+        "CreateSemaphoreA",
+        "CreateSemaphoreW",
+        "DeleteCriticalSection",
+        "DeleteFileA",
+        "DeleteFileW",
+        "DuplicateHandle",
+        "EnterCriticalSection",
+        "ExitProcess",
+        "FindClose",
+        "FindFirstFileA",
+        "FindNextFileA",
+        "FlushFileBuffers",
+        "FormatMessageA",
+        "FreeLibrary",
+        "GetACP",
+        "GetCommandLineA",
+        "GetCurrentDirectoryA",
+        "GetCurrentDirectoryW",
+        "GetCurrentProcess",
+        "GetCurrentProcessId",
+        "GetCurrentThread",
+        "GetCurrentThreadId",
+        "GetDriveTypeA",
+        "GetEnvironmentVariableA",
+        "GetEnvironmentVariableW",
+        "GetFileAttributesA",
+        "GetFileAttributesW",
+        "GetFileSize",
+        "GetFileSizeEx",
+        "GetFileType",
+        "GetFullPathNameA",
+        "GetFullPathNameW",
+        "GetLastError",
+        "GetLocalTime",
+        "GetModuleFileNameA",
+        "GetModuleFileNameW",
+        "GetModuleHandleA",
+        "GetModuleHandleW",
+        "GetOEMCP",
+        "GetPrivateProfileIntA",
+        "GetPrivateProfileStringA",
+        "GetProcAddress",
+        "GetProcessHeap",
+        "GetProfileIntA",
+        "GetProfileStringA",
+        "GetStartupInfoA",
+        "GetStdHandle",
+        "GetSystemInfo",
+        "GetSystemTime",
+        "GetSystemTimeAsFileTime",
+        "GetTempFileNameA",
+        "GetTempPathA",
+        "GetTempPathW",
+        "GetTickCount",
+        "GetVersion",
+        "GetVersionExA",
+        "GetWindowsDirectoryA",
+        "GlobalAlloc",
+        "GlobalFree",
+        "GlobalLock",
+        "GlobalReAlloc",
+        "GlobalSize",
+        "GlobalUnlock",
+        "HeapAlloc",
+        "HeapFree",
+        "HeapReAlloc",
+        "HeapSize",
+        "InitializeCriticalSection",
+        "InterlockedCompareExchange",
+        "InterlockedDecrement",
+        "InterlockedExchange",
+        "InterlockedIncrement",
+        "IsDBCSLeadByte",
+        "IsDBCSLeadByteEx",
+        "LeaveCriticalSection",
+        "LoadLibraryA",
+        "LoadLibraryExA",
+        "LoadLibraryExW",
+        "LoadLibraryW",
+        "LocalAlloc",
+        "LocalFree",
+        "MoveFileA",
+        "MoveFileExA",
+        "MultiByteToWideChar",
+        "OutputDebugStringA",
+        "QueryPerformanceCounter",
+        "QueryPerformanceFrequency",
+        "RaiseException",
+        "ReadFile",
+        "ReleaseSemaphore",
+        "RemoveDirectoryA",
+        "SetCurrentDirectoryA",
+        "SetEndOfFile",
+        "SetFilePointer",
+        "SetFilePointerEx",
+        "SetLastError",
+        "SetUnhandledExceptionFilter",
+        "Sleep",
+        "TerminateProcess",
+        "TlsAlloc",
+        "TlsFree",
+        "TlsGetValue",
+        "TlsSetValue",
+        "UnhandledExceptionFilter",
+        "VirtualAlloc",
+        "VirtualFree",
+        "VirtualProtect",
+        "VirtualQuery",
+        "WaitForSingleObject",
+        "WideCharToMultiByte",
+        "WriteFile",
+        "WritePrivateProfileStringA",
+        "_lclose",
+        "_lcreat",
+        "_llseek",
+        "_lopen",
+        "_lread",
+        "_lwrite",
+        "lstrcpynA",
+        "lstrlenA"}},
+      {"user32.dll", {"BeginPaint",       "CallWindowProcA",    "CharLowerBuffA",
+                      "CharUpperBuffA",   "CheckDlgButton",     "DefWindowProcA",
+                      "DialogBoxParamA",  "DrawTextA",          "EnableWindow",
+                      "EndDialog",        "EndPaint",           "FillRect",
+                      "FrameRect",        "GetClientRect",      "GetDC",
+                      "GetDlgCtrlID",     "GetDlgItem",         "GetDlgItemTextA",
+                      "GetParent",        "GetSysColor",        "GetSysColorBrush",
+                      "GetSystemMetrics", "GetWindow",          "GetWindowLongA",
+                      "GetWindowRect",    "GetWindowTextA",     "GetWindowTextLengthA",
+                      "InvalidateRect",   "IsDlgButtonChecked", "IsIconic",
+                      "IsWindowVisible",  "LoadStringA",        "MapWindowPoints",
+                      "MessageBoxA",      "MonitorFromWindow",  "GetMonitorInfoA",
+                      "MoveWindow",       "ReleaseDC",          "SendDlgItemMessageA",
+                      "SendMessageA",     "SetDlgItemTextA",    "SetFocus",
+                      "SetRect",          "SetWindowLongA",     "SetWindowPos",
+                      "SetWindowTextA",   "ShowWindow",         "SystemParametersInfoA",
+                      "WinHelpA",         "wsprintfA"}},
+      {"gdi32.dll",
+       {"CreateFontIndirectA", "CreateICA", "CreatePalette", "CreatePen", "CreateSolidBrush",
+        "DeleteDC", "DeleteObject", "ExtTextOutA", "GetDeviceCaps", "GetNearestPaletteIndex",
+        "GetPaletteEntries", "GetStockObject", "GetTextExtentPoint32A", "Rectangle", "SelectObject",
+        "SetBkColor", "SetBkMode", "SetTextColor"}},
+      {"comdlg32.dll", {"ChooseColorA", "CommDlgExtendedError"}},
+      {"msvcrt.dll", {"__getmainargs",  "__initenv",
+                      "__lconv_init",   "__mb_cur_max",
+                      "__set_app_type", "__setusermatherr",
+                      "_amsg_exit",     "_beginthreadex",
+                      "_cexit",         "_close",
+                      "_endthreadex",   "_errno",
+                      "_fdopen",        "_fileno",
+                      "_fmode",         "_fstat",
+                      "_fstati64",      "_get_osfhandle",
+                      "_initterm",      "_iob",
+                      "_isatty",        "_lock",
+                      "_lseek",         "_lseeki64",
+                      "_mbsrchr",       "_onexit",
+                      "_open",          "_open_osfhandle",
+                      "_read",          "_setjmp",
+                      "_setjmp3",       "_setmode",
+                      "_snprintf",      "_strdup",
+                      "_stricmp",       "_strnicmp",
+                      "_tempnam",       "_unlink",
+                      "_unlock",        "_vsnprintf",
+                      "_wfopen",        "_write",
+                      "abort",          "atexit",
+                      "atof",           "atoi",
+                      "calloc",         "exit",
+                      "fclose",         "ferror",
+                      "fflush",         "fgetc",
+                      "fopen",          "fprintf",
+                      "fputc",          "fputs",
+                      "fread",          "free",
+                      "fseek",          "ftell",
+                      "fwrite",         "getenv",
+                      "gmtime",         "isalpha",
+                      "isdigit",        "isspace",
+                      "localeconv",     "localtime",
+                      "longjmp",        "malloc",
+                      "memchr",         "memcmp",
+                      "memcpy",         "memmove",
+                      "memset",         "printf",
+                      "qsort",          "realloc",
+                      "remove",         "rename",
+                      "setlocale",      "signal",
+                      "sprintf",        "strchr",
+                      "strcmp",         "strcoll",
+                      "strcpy",         "strerror",
+                      "strftime",       "strlen",
+                      "strncmp",        "strncpy",
+                      "strrchr",        "strstr",
+                      "strtol",         "strtoul",
+                      "strxfrm",        "time",
+                      "tolower",        "toupper",
+                      "vfprintf",       "wcscpy",
+                      "wcslen",         "wcsrchr"}},
+  };
+  return table;
+}
+
+TEST(PeImageTest, ModuleImportsOnlyWhatWindowsXpHas) {
+  CPeFile pe(FIO_MODULE_PATH);
+  ASSERT_TRUE(pe.IsValid());
+  const auto imports = ReadImportedFunctions(pe);
+  ASSERT_FALSE(imports.empty());
+  const auto& xp = WindowsXpFunctions();
+  for (const auto& [dll, functions] : imports) {
+    const auto known = xp.find(dll);
+    ASSERT_NE(known, xp.end()) << dll;
+    EXPECT_FALSE(functions.empty()) << dll;
+    for (const std::string& function : functions) {
+      EXPECT_EQ(known->second.count(function), 1u) << dll << " " << function;
+    }
+  }
+}
+
+// The header claims the version the module runs on: XP (5.1) and later.
+TEST(PeImageTest, ModuleHeaderClaimsWindowsXp) {
+  CPeFile pe(FIO_MODULE_PATH);
+  ASSERT_TRUE(pe.IsValid());
+  const struct {
+    const char* field;
+    uint32_t offset;
+    uint16_t value;
+  } cases[] = {{"MajorOperatingSystemVersion", 40, 5},
+               {"MinorOperatingSystemVersion", 42, 1},
+               {"MajorSubsystemVersion", 48, 5},
+               {"MinorSubsystemVersion", 50, 1}};
+  for (const auto& c : cases) EXPECT_EQ(pe.OptionalU16(c.offset), c.value) << c.field;
+}
+
 TEST(PeImageTest, ModuleExportsTheFourteenNamesAtTheirOrdinals) {
   CPeFile pe(FIO_MODULE_PATH);
   ASSERT_TRUE(pe.IsValid());
@@ -150,9 +423,8 @@ TEST(PeImageTest, ModuleAndHostImportOnlySystemDlls) {
     ASSERT_TRUE(pe.IsValid());
     const std::vector<std::string> dlls = ReadImportedDlls(pe);
     EXPECT_FALSE(dlls.empty());
-    for (std::string dll : dlls) {
-      std::transform(dll.begin(), dll.end(), dll.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string& imported : dlls) {
+      const std::string dll = Lower(imported);
       EXPECT_NE(std::find(std::begin(systemDlls), std::end(systemDlls), dll), std::end(systemDlls))
           << dll;
     }
