@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../support/unnamed_file.h"
+#include "../support/unprivileged_process.h"
 #include "platform/temp_file.h"
 #include "platform/win32.h"
 #include "scoped_environment.h"
@@ -171,13 +173,27 @@ TEST(GetTempFileName, FailsWhereNoFileCanBeMade) {
 }
 
 TEST(GetTempFileName, FailsInADirectoryWithoutWritePermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   ScopedTempDir dir;
+  // The user who tries may enter the directory and make nothing in it.
+  ASSERT_EQ(chown(dir.path().c_str(), fio_test::UnprivilegedUser(), static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-  char name[MAX_PATH];
-  SetLastError(kSentinelError);
-  EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "PNG$", 0, name), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  struct Outcome {
+    bool entered;
+    UINT number;
+    DWORD error;
+  };
+  const std::optional<Outcome> outcome = fio_test::RunUnprivileged<Outcome>([&] {
+    char name[MAX_PATH];
+    Outcome o{access(dir.path().c_str(), X_OK) == 0, 0, 0};
+    SetLastError(kSentinelError);
+    o.number = GetTempFileNameA(dir.path().c_str(), "PNG$", 0, name);
+    o.error = GetLastError();
+    return o;
+  });
+  ASSERT_TRUE(outcome.has_value()) << "the check did not run as an unprivileged user";
+  EXPECT_TRUE(outcome->entered) << dir.path();
+  EXPECT_EQ(outcome->number, 0u);
+  EXPECT_EQ(outcome->error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 // The module's own temporary file: "PNG$" and a number in the directory that

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "framework/exceptions.h"
@@ -17,6 +18,7 @@
 #include "support/fallback_temp_directory.h"
 #include "support/temp_directory.h"
 #include "support/unnamed_file.h"
+#include "support/unprivileged_process.h"
 
 namespace {
 
@@ -336,29 +338,34 @@ TEST_F(RowStoreTest, InitTwiceFails) {
 TEST_F(RowStoreTest, UnusableTemporaryDirectoryFailsInit) {
   std::filesystem::path readOnly = m_tmp.Path() / "read-only";
   std::filesystem::create_directory(readOnly);
+  ASSERT_EQ(chown(readOnly.c_str(), fio_test::UnprivilegedUser(), static_cast<gid_t>(-1)), 0);
   chmod(readOnly.c_str(), 0500);
   // With TMP naming no directory the store would fall back to TMPDIR or the
   // system's directory, so these directories exist but take no new file.
   struct Case {
     const char* name;
     std::string tmp;
-    bool needsUnprivileged;
   } cases[] = {
-      {"a directory in which no file can be made", "/proc", false},
-      {"a directory without write permission", readOnly.string(), true},
+      {"a directory in which no file can be made", "/proc"},
+      {"a directory without write permission", readOnly.string()},
+  };
+  struct Outcome {
+    int tallInit;
+    int shortInit;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Permission bits do not stop a privileged user.
-    if (c.needsUnprivileged && geteuid() == 0) continue;
-    CTempDirectory::PointTmpAt(c.tmp);
-    {
+    // Permission bits bind only a user without privileges.
+    const std::optional<Outcome> outcome = fio_test::RunUnprivileged<Outcome>([&] {
+      CTempDirectory::PointTmpAt(c.tmp);
       CRowStore store;
-      EXPECT_EQ(store.Init(513, kRowBytes), 0);
       // Up to 512 rows never need the directory.
       CRowStore small;
-      EXPECT_EQ(small.Init(512, kRowBytes), 1);
-    }
+      return Outcome{store.Init(513, kRowBytes), small.Init(512, kRowBytes)};
+    });
+    ASSERT_TRUE(outcome.has_value()) << "the check did not run as an unprivileged user";
+    EXPECT_EQ(outcome->tallInit, 0);
+    EXPECT_EQ(outcome->shortInit, 1);
     EXPECT_TRUE(std::filesystem::is_empty(readOnly));
   }
   EXPECT_EQ(m_tmp.EntriesStartingWith("PNG$").size(), 0u);
