@@ -54,12 +54,9 @@ std::string ReadAllFrom(int fd) {
   return text;
 }
 
-// Whether status is the conventional end by signal: killed by it, or, when a
-// handler cleaned up and exited instead, 128 + its number.
-bool EndedBy(int status, int signal) {
-  return (WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
-         (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal);
-}
+// Whether the signal ended the process, as its default action does: fiohost's
+// own handlers clean up and then raise it again.
+bool EndedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
 std::string Describe(int status) {
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -232,9 +229,10 @@ TEST_F(InterlacedReadEndingsTest, ByAFileSizeLimit) {
   EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 1)
       << Describe(ending.status);
   EXPECT_EQ(ending.out, "");
-  const std::string message = MessageAbout(ending);
-  EXPECT_TRUE(message == "the module could not read the image (result 0)" ||
-              message.find("could not grow: ") != std::string::npos)
+  EXPECT_EQ(MessageAbout(ending), "the module's temporary file in " + m_tmp.string() +
+                                      " could not grow: no space left on device or the file "
+                                      "size limit of " +
+                                      std::to_string(kFileSizeLimit) + " bytes reached")
       << ending.err;
   EXPECT_TRUE(LeftInTmp().empty());
 }
@@ -271,9 +269,8 @@ TEST_F(InterlacedReadEndingsTest, OnAFullFileSystem) {
   EXPECT_GT(LineCount(ending.out), 0u);
   EXPECT_LT(LineCount(ending.out), 7u * kHeight);
   EXPECT_EQ(ending.out.find(" 3 color "), std::string::npos);
-  const std::string message = MessageAbout(ending);
-  EXPECT_TRUE(message == "the image data ends before the last row" ||
-              message.find("could not grow: no space left on device") != std::string::npos)
+  EXPECT_EQ(MessageAbout(ending), "the module's temporary file in " + full.string() +
+                                      " could not grow: no space left on device")
       << ending.err;
   std::ifstream in(listing);
   ASSERT_TRUE(in.good());
