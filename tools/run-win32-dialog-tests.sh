@@ -10,6 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 session="$root/tools/wine-session.sh"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+# Wine's menu builder would write the prefix's menu entries and file types
+# into the user's home.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 shots="$build/screenshots"
 test="$build/bin/dialog_test.exe"
 

@@ -11,6 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-win32}" && cd "${1:-$root/build-win32}" && pwd)
 session="$root/tools/wine-session.sh"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+# Wine's menu builder would write the prefix's menu entries and file types
+# into the user's home.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 # fiohost.exe is compared with the Linux fiohost, which the Linux build makes.
 build_both_targets() {
