@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds PNG32.fio, fiohost.exe and the tests for 32-bit Windows into build-win32/bin/:
-# mingw-w64, with libpng cross-built once from Debian's source into the build tree.
+# mingw-w64, with zlib and libpng cross-built once from Debian's sources into the build tree.
 #
 #   bash tools/build-win32.sh [BUILD_DIR] [cmake options...]
 set -euo pipefail
@@ -10,10 +10,12 @@ shift || true
 "$root/tools/install-deps.sh" win32
 # FIO_WIN32_DEPS lets a second build tree share the cross-built libraries.
 deps=${FIO_WIN32_DEPS:-$build/deps}
-"$root/tools/cross-build-libpng.sh" "$deps/libpng"
+"$root/tools/cross-build-zlib.sh" "$deps/zlib"
+"$root/tools/cross-build-libpng.sh" "$deps/libpng" "$deps/zlib/include"
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
-  -DFIO_WIN32_DEPS_PREFIX="$deps/libpng" \
+  -DFIO_WIN32_DEPS_PREFIX="$deps/libpng;$deps/zlib" \
+  -DZLIB_INCLUDE_DIR="$deps/zlib/include" -DZLIB_LIBRARY="$deps/zlib/lib/libz.a" \
   -DPNG_PNG_INCLUDE_DIR="$deps/libpng/include" -DPNG_LIBRARY="$deps/libpng/lib/libpng16.a" \
   -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -11,10 +11,10 @@ build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 python3-pil
                # windres and the headers it preprocesses the resource scripts with
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
-# The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
-# and Wine with a display for the dialogs.
+# The cross compilers, the signed sources of zlib and libpng, GoogleTest's sources,
+# git for the package's second clone, and Wine with a display for the dialogs.
 win32_packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-                libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
+                dpkg-dev gpgv debian-keyring googletest git
                 wine wine32:i386 xvfb xauth imagemagick x11-utils xdotool)
 
 case "${1:-}" in
