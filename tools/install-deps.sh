@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev
                 # the window layer's screenshots: FreeType and the fonts that stand for the dialogs' font
                 libfreetype-dev fonts-liberation fonts-dejavu-core)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 python3-pil
+test_packages=(libgtest-dev libgmock-dev pngcheck python3 python3-pil
                # windres and the headers it preprocesses the resource scripts with
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
 # The cross compilers, the signed sources of zlib and libpng, GoogleTest's sources,
