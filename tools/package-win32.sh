@@ -7,10 +7,15 @@
 #   bash tools/package-win32.sh [BUILD_DIR [DIST_DIR]] [-- cmake options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-win32}
-dist=${2:-$root/dist}
-shift $(($# < 2 ? $# : 2))
+places=()
+while (($#)) && [ "$1" != -- ]; do
+  places+=("$1")
+  shift
+done
 [ "${1:-}" != -- ] || shift
+((${#places[@]} <= 2)) || { echo "usage: package-win32.sh [BUILD_DIR [DIST_DIR]] [-- cmake options...]" >&2; exit 2; }
+build=${places[0]:-$root/build-win32}
+dist=${places[1]:-$root/dist}
 "$root/tools/build-win32.sh" "$build" "$@"
 build=$(cd "$build" && pwd)
 deps=${FIO_WIN32_DEPS:-$build/deps}
