@@ -1,21 +1,19 @@
 // Reading large images through ReadPngFile, side by side with a bare libpng
 // loop that does the same work: the same transformations, the colour row with
 // alpha removed and the alpha row split off, into the same host callback.
-// After the runs it prints the time of the module relative to the bare loop.
-#include <benchmark/benchmark.h>
+// It prints the best times of runs that alternate between the two, and the
+// module's time relative to the bare loop's.
 #include <png.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "bench_images.h"
 #include "read/image_reader.h"
 #include "records/host_records.h"
@@ -143,83 +141,42 @@ bool ReadWithBareLibpng(const std::string& path, HostImage& host) {
   return read;
 }
 
-// Remembers the median real and CPU time of every benchmark for the
-// comparison. The CPU time (user and system) of the reading thread is the
-// steadier figure on a busy machine, where waiting for a core inflates the
-// real time of whichever reader happens to wait.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct Medians {
-    double real = 0;
-    double cpu = 0;
-  };
-
-  CRatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        m_medians[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                 run.GetAdjustedCPUTime()};
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  Medians Median(const std::string& name) const {
-    auto it = m_medians.find(name);
-    return it != m_medians.end() ? it->second : Medians{};
-  }
-
- private:
-  std::map<std::string, Medians> m_medians;
-};
-
-struct Times {
-  double real = 0;
-  double cpu = 0;
-};
-
-Times Now() {
-  timespec real{};
-  timespec cpu{};
-  clock_gettime(CLOCK_MONOTONIC, &real);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  return {real.tv_sec + real.tv_nsec * 1e-9, cpu.tv_sec + cpu.tv_nsec * 1e-9};
-}
-
 // The best of each reader over runs that alternate between them. On a shared
 // machine a neighbour's load only ever adds time, and it comes and goes over
 // seconds; alternating exposes both readers to the same spells, and the best
 // times are the readers' own cost.
 void CompareAlternating(const std::string& path, const BenchImage& image, int runs) {
   HostImage host = MakeHostImage(image);
-  Times bestModule{1e9, 1e9};
-  Times bestLibpng{1e9, 1e9};
-  auto keepBest = [](Times start, Times* best) {
-    const Times end = Now();
+  BenchTimes bestModule{1e9, 1e9};
+  BenchTimes bestLibpng{1e9, 1e9};
+  auto keepBest = [](BenchTimes start, BenchTimes* best) {
+    const BenchTimes end = BenchNow();
     best->real = std::min(best->real, end.real - start.real);
     best->cpu = std::min(best->cpu, end.cpu - start.cpu);
   };
   for (int run = 0; run < runs; ++run) {
-    Times start = Now();
+    BenchTimes start = BenchNow();
     ReadWithModule(path, image, host);
     keepBest(start, &bestModule);
-    start = Now();
+    start = BenchNow();
     ReadWithBareLibpng(path, host);
     keepBest(start, &bestLibpng);
   }
-  std::printf("  %-16s %8.1f %8.1f %6.3f %6.3f\n", std::filesystem::path(path).stem().c_str(),
-              bestModule.real * 1e3, bestLibpng.real * 1e3, bestModule.real / bestLibpng.real,
+  std::printf("  %-16s %8.1f %8.1f %6.3f %6.3f\n",
+              std::filesystem::path(path).stem().string().c_str(), bestModule.real * 1e3,
+              bestLibpng.real * 1e3, bestModule.real / bestLibpng.real,
               bestModule.cpu / bestLibpng.cpu);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  std::string pattern = (std::filesystem::temp_directory_path() / "readbench.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 2;
-  const std::filesystem::path directory = pattern;
-
+int main() {
+  const std::filesystem::path directory = MakeBenchDirectory("readbench");
+  constexpr int kAlternatingRuns = 9;
+  std::printf(
+      "best of %d alternating runs: module and bare libpng ms, module / libpng\n"
+      "  %-16s %8s %8s %6s %6s\n",
+      kAlternatingRuns, "", "module", "libpng", "real", "cpu");
   for (const NamedImage& named : kImages) {
     const std::string path = (directory / (std::string(named.name) + ".png")).string();
     if (!WriteBenchImage(path, named.image)) {
@@ -234,46 +191,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: the module and libpng disagree\n", named.name);
       return 1;
     }
-    const BenchImage image = named.image;
-    benchmark::RegisterBenchmark((std::string("module/") + named.name).c_str(),
-                                 [path, image](benchmark::State& state) {
-                                   HostImage host = MakeHostImage(image);
-                                   for (auto _ : state) ReadWithModule(path, image, host);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark((std::string("libpng/") + named.name).c_str(),
-                                 [path, image](benchmark::State& state) {
-                                   HostImage host = MakeHostImage(image);
-                                   for (auto _ : state) ReadWithBareLibpng(path, host);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-  }
-
-  CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmodule time / bare libpng time (medians)\n  %-16s %6s %6s\n", "", "real", "cpu");
-  for (const NamedImage& named : kImages) {
-    const auto module = reporter.Median(std::string("module/") + named.name);
-    const auto libpng = reporter.Median(std::string("libpng/") + named.name);
-    if (module.real > 0 && libpng.real > 0 && module.cpu > 0 && libpng.cpu > 0) {
-      std::printf("  %-16s %6.3f %6.3f\n", named.name, module.real / libpng.real,
-                  module.cpu / libpng.cpu);
-    }
-  }
-  constexpr int kAlternatingRuns = 9;
-  std::printf(
-      "\nbest of %d alternating runs: module and bare libpng ms, module / libpng\n"
-      "  %-16s %8s %8s %6s %6s\n",
-      kAlternatingRuns, "", "module", "libpng", "real", "cpu");
-  for (const NamedImage& named : kImages) {
-    CompareAlternating((directory / (std::string(named.name) + ".png")).string(), named.image,
-                       kAlternatingRuns);
+    CompareAlternating(path, named.image, kAlternatingRuns);
+    std::fflush(stdout);
   }
   std::filesystem::remove_all(directory);
-  benchmark::Shutdown();
   return 0;
 }

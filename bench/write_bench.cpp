@@ -1,19 +1,18 @@
 // Write time of the module against a bare libpng loop at the same settings
 // (deflate level 9 or 1, window bits 14, memory level 7, default strategy,
-// 8192-byte IDAT), on large RGB and RGBA images, with and without interlacing.
+// 8192-byte IDAT), on large RGB and RGBA images, with and without interlacing,
+// in the system's temporary directory.
 //
 //   write_bench [width height [repetitions [level]]]     default 4000 3000 3, levels 9 and 1
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 #include "write/image_writer.h"
@@ -53,24 +52,27 @@ Image MakeImage(uint32_t width, uint32_t height) {
   return image;
 }
 
-void WriteToDescriptor(png_structp png, png_bytep data, png_size_t length) {
-  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(png_get_io_ptr(png)));
-  if (write(fd, data, length) != static_cast<ssize_t>(length)) png_error(png, "write");
+// Through the same file calls as the module's writing.
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+  const HFILE file = static_cast<HFILE>(reinterpret_cast<intptr_t>(png_get_io_ptr(png)));
+  if (_lwrite(file, reinterpret_cast<LPCCH>(data), static_cast<UINT>(length)) != length) {
+    png_error(png, "write");
+  }
 }
 void FlushNothing(png_structp) {}
 
 // The plain libpng way of writing the same image.
 bool WriteBare(const char* path, const Image& image, bool withAlpha, int level, bool interlace) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
+  const HFILE file = _lcreat(path, 0);
+  if (file == HFILE_ERROR) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    close(fd);
+    _lclose(file);
     return false;
   }
-  png_set_write_fn(png, reinterpret_cast<png_voidp>(intptr_t{fd}), WriteToDescriptor, FlushNothing);
+  png_set_write_fn(png, reinterpret_cast<png_voidp>(intptr_t{file}), WriteToFile, FlushNothing);
   png_set_compression_level(png, level);
   png_set_compression_method(png, 8);
   png_set_compression_window_bits(png, 14);
@@ -90,7 +92,7 @@ bool WriteBare(const char* path, const Image& image, bool withAlpha, int level, 
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  close(fd);
+  _lclose(file);
   return true;
 }
 
@@ -136,14 +138,17 @@ bool WriteModule(const char* path, const Image& image, bool withAlpha, int level
   return result == 1;
 }
 
-double Seconds(bool (*write)(const char*, const Image&, bool, int, bool), const char* path,
-               const Image& image, bool withAlpha, int level, bool interlace) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!write(path, image, withAlpha, level, interlace)) {
-    std::fprintf(stderr, "writing %s failed\n", path);
+// Runs one write and keeps the best real and CPU time in best.
+void Time(bool (*write)(const char*, const Image&, bool, int, bool), const std::string& path,
+          const Image& image, bool withAlpha, int level, bool interlace, BenchTimes* best) {
+  const BenchTimes start = BenchNow();
+  if (!write(path.c_str(), image, withAlpha, level, interlace)) {
+    std::fprintf(stderr, "writing %s failed\n", path.c_str());
     std::exit(1);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const BenchTimes end = BenchNow();
+  best->real = std::min(best->real, end.real - start.real);
+  best->cpu = std::min(best->cpu, end.cpu - start.cpu);
 }
 
 }  // namespace
@@ -154,33 +159,32 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 3 ? std::atoi(argv[3]) : 3;
   const int onlyLevel = argc > 4 ? std::atoi(argv[4]) : 0;
   const Image image = MakeImage(width, height);
-  const std::string bare = "/tmp/write_bench_bare.png";
-  const std::string module = "/tmp/write_bench_module.png";
+  const auto directory = MakeBenchDirectory("writebench");
+  const std::string bare = (directory / "bare.png").string();
+  const std::string module = (directory / "module.png").string();
 
-  std::printf("%u x %u, best of %d, seconds\n", width, height, repetitions);
-  std::printf("%-6s %-5s %-13s %10s %10s %8s\n", "pixels", "level", "interlace", "libpng", "module",
-              "ratio");
+  std::printf("%u x %u, best of %d, seconds; module / libpng of real and CPU time\n", width, height,
+              repetitions);
+  std::printf("%-6s %-5s %-13s %10s %10s %8s %8s\n", "pixels", "level", "interlace", "libpng",
+              "module", "real", "cpu");
   for (bool withAlpha : {false, true}) {
     for (int level : {9, 1}) {
       if (onlyLevel != 0 && level != onlyLevel) continue;
       for (bool interlace : {false, true}) {
-        double bestBare = 1e30;
-        double bestModule = 1e30;
+        BenchTimes bestBare{1e30, 1e30};
+        BenchTimes bestModule{1e30, 1e30};
         // Alternating runs, so that both see the same machine state.
         for (int r = 0; r < repetitions; ++r) {
-          bestBare = std::min(bestBare,
-                              Seconds(WriteBare, bare.c_str(), image, withAlpha, level, interlace));
-          bestModule = std::min(
-              bestModule, Seconds(WriteModule, module.c_str(), image, withAlpha, level, interlace));
+          Time(WriteBare, bare, image, withAlpha, level, interlace, &bestBare);
+          Time(WriteModule, module, image, withAlpha, level, interlace, &bestModule);
         }
-        std::printf("%-6s %-5d %-13s %10.3f %10.3f %8.3f\n", withAlpha ? "RGBA" : "RGB", level,
-                    interlace ? "interlaced" : "plain", bestBare, bestModule,
-                    bestModule / bestBare);
+        std::printf("%-6s %-5d %-13s %10.3f %10.3f %8.3f %8.3f\n", withAlpha ? "RGBA" : "RGB",
+                    level, interlace ? "interlaced" : "plain", bestBare.real, bestModule.real,
+                    bestModule.real / bestBare.real, bestModule.cpu / bestBare.cpu);
         std::fflush(stdout);
       }
     }
   }
-  std::remove(bare.c_str());
-  std::remove(module.c_str());
+  std::filesystem::remove_all(directory);
   return 0;
 }

@@ -18,9 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The static zlib: its import library would make the module need zlib1.dll.
-set(ZLIB_LIBRARY /usr/${FIO_MINGW_TARGET}/lib/libz.a CACHE FILEPATH "static zlib")
-set(ZLIB_INCLUDE_DIR /usr/${FIO_MINGW_TARGET}/include CACHE PATH "zlib headers")
-
 # Test programs run under Wine, in the prefix that the test run sets up.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh)

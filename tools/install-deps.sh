@@ -8,18 +8,18 @@ set -euo pipefail
 build_packages=(cmake make g++ pkg-config libpng-dev zlib1g-dev
                 # the window layer's screenshots: FreeType and the fonts that stand for the dialogs' font
                 libfreetype-dev fonts-liberation fonts-dejavu-core)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev pngcheck python3 python3-pil
+test_packages=(libgtest-dev libgmock-dev pngcheck python3 python3-pil
                # the locale sources that the regional settings' tests compile with localedef
                locales
                # windres and the headers it preprocesses the resource scripts with
                binutils-mingw-w64-i686 gcc-mingw-w64-i686)
-# The cross compilers, static zlib, libpng's signed source, GoogleTest's sources,
-# and Wine with a display for the dialogs; Wine's own fonts draw their captions'
-# buttons (Marlett) and text, and are only recommended by the wine packages;
-# gdb takes the Unix stacks of a Windows program that hangs.
+# The cross compilers (the module takes the win32 thread model's runtime), the
+# signed sources of zlib and libpng, GoogleTest's sources, git for the package's
+# second clone, and Wine with a display for the dialogs; Wine's own fonts draw
+# their captions' buttons (Marlett) and text, and are only recommended by the
+# wine packages; gdb takes the Unix stacks of a Windows program that hangs.
 win32_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-                mingw-w64-i686-dev
-                libz-mingw-w64-dev dpkg-dev gpgv debian-keyring googletest
+                mingw-w64-i686-dev dpkg-dev gpgv debian-keyring googletest git
                 wine wine32:i386 fonts-wine xvfb xauth imagemagick x11-utils xdotool gdb)
 
 case "${1:-}" in

@@ -38,6 +38,25 @@ wine_quietly() {
   "$session" run 300 bash -c '"$@" >/dev/null 2>&1' wine_quietly "$@"
 }
 
+# The user's package: its members against this build, and the same zip from a
+# second clone of the commit (with the tree's uncommitted changes to tracked
+# files), which reuses the checked dependency sources and builds no tests.
+test_package() {
+  local dist="$build/dist" clone="$build/package-clone" commit
+  rm -rf "$dist" "$clone"
+  "$root/tools/package-win32.sh" "$build" "$dist" >/dev/null
+  local package=("$dist"/PNG32.fio-*-win32.zip)
+  commit=$(git -C "$root" stash create)
+  git clone -q --shared --no-checkout "$root" "$clone/source"
+  git -C "$clone/source" checkout -q "${commit:-HEAD}"
+  FIO_WIN32_DEPS="$build/deps" SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) \
+    "$clone/source/tools/package-win32.sh" "$clone/build" "$clone/dist" -- -DFIO_BUILD_TESTS=OFF \
+    >/dev/null
+  python3 "$root/tests/win32/check_package.py" "${package[0]}" "$build/bin/PNG32.fio" \
+    "$clone/dist/$(basename "${package[0]}")"
+  rm -rf "$clone"
+}
+
 # A fresh prefix, so that no settings file or registry value of an earlier run
 # counts; its server has ended when this returns.
 make_prefix() {
@@ -70,6 +89,7 @@ run_tests() {
 
 build_both_targets
 check_reproducible
+test_package
 make_prefix
 status=0
 run_tests || status=$?
