@@ -18,14 +18,21 @@ std::string FullPathText(const std::string& path) {
 
 #ifdef _WIN32
 
-std::wstring WideFromUtf8(std::string_view text) {
+namespace {
+
+// The text of a code page in UTF-16.
+std::wstring WideFromCodePage(std::string_view text, UINT codePage) {
   if (text.empty()) return L"";
   const int length = static_cast<int>(text.size());
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  int size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
   std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+  MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), size);
   return wide;
 }
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view text) { return WideFromCodePage(text, CP_UTF8); }
 
 fs::path HostPath(const std::string& path) { return fs::path(WideFromUtf8(path)); }
 
@@ -71,12 +78,7 @@ HFILE CreateHostFile(const std::string& path) {
 }
 
 std::string HostPathFromAnsi(const std::string& path) {
-  if (path.empty()) return "";
-  const int length = static_cast<int>(path.size());
-  int size = MultiByteToWideChar(CP_ACP, 0, path.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), length, wide.data(), size);
-  return Utf8FromWide(wide);
+  return Utf8FromWide(WideFromCodePage(path, CP_ACP));
 }
 
 std::string RecordPathOf(const std::string& path) {

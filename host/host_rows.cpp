@@ -15,8 +15,6 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
 
 namespace {
 
-uint64_t Megabytes(uint64_t bytes) { return bytes / 1000000 + (bytes % 1000000 != 0); }
-
 // Throws CInputProblem naming an image's size and the memory it needs.
 [[noreturn]] void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height) {
   throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +

@@ -21,6 +21,8 @@ constexpr size_t kPagedBytes = 64 * 1024;
 
 }  // namespace
 
+uint64_t Megabytes(uint64_t bytes) { return bytes / kMegabyte + (bytes % kMegabyte != 0); }
+
 #ifdef _WIN32
 
 // Committed pages read as zero and take memory only once written.

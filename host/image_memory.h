@@ -13,6 +13,9 @@
 void* AllocateUntouched(size_t bytes);
 void ReleaseUntouched(void* block, size_t bytes);
 
+// Bytes in megabytes of 1000000, rounded up.
+uint64_t Megabytes(uint64_t bytes);
+
 // The most that the host's images may take: the machine's physical memory on
 // POSIX, the address space of the process on Windows; and its description.
 uint64_t ImageMemoryLimit();

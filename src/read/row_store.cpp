@@ -26,16 +26,21 @@ CRowStore::~CRowStore() {
   if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
 }
 
+uint64_t CRowStore::RunCapacity(uint64_t rowBytes) {
+  return rowBytes < RunBudgetBytes ? RunBudgetBytes / rowBytes : 1;
+}
+
 uint64_t CRowStore::MemoryFor(uint64_t rowCount, uint64_t rowBytes) {
   const uint64_t slotCount = rowCount < MaxRowSlots ? rowCount : MaxRowSlots;
   uint64_t bytes = 0;
   if (!CheckedMultiply(slotCount, rowBytes, &bytes)) return UINT64_MAX;
   if (rowCount <= MaxRowSlots) return bytes;
-  // The two run buffers: as many whole rows as fit the run budget, at least one.
-  const uint64_t runBytes =
-      rowBytes < RunBudgetBytes ? RunBudgetBytes / rowBytes * rowBytes : rowBytes;
+  // The two run buffers.
   uint64_t runs = 0;
-  if (!CheckedMultiply(runBytes, 2, &runs) || !CheckedAdd(bytes, runs, &bytes)) return UINT64_MAX;
+  if (!CheckedMultiply(RunCapacity(rowBytes) * rowBytes, 2, &runs) ||
+      !CheckedAdd(bytes, runs, &bytes)) {
+    return UINT64_MAX;
+  }
   return bytes;
 }
 
@@ -76,8 +81,7 @@ bool CRowStore::CreateSlots(int32_t slotCount) {
 }
 
 bool CRowStore::CreateRuns() {
-  // A row larger than the budget still makes a run of one.
-  const int32_t capacity = m_rowBytes < RunBudgetBytes ? RunBudgetBytes / m_rowBytes : 1;
+  const auto capacity = static_cast<int32_t>(RunCapacity(static_cast<uint64_t>(m_rowBytes)));
   return TryCatchAll(
       [&] {
         const SIZE_T bytes = static_cast<SIZE_T>(capacity) * static_cast<SIZE_T>(m_rowBytes);

@@ -71,6 +71,8 @@ class CRowStore {
   static constexpr int32_t SlotTableSize = 2 * MaxRowSlots;
 
   static uint32_t SlotTableIndex(int32_t row);
+  // The rows of a run buffer: at most RunBudgetBytes of them, at least one.
+  static uint64_t RunCapacity(uint64_t rowBytes);
 
   int Fail(DWORD error);
   [[noreturn]] void FailFileAccess(int cause, DWORD error);

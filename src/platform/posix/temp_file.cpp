@@ -68,7 +68,9 @@ extern "C" HANDLE FioCreateTempFile(LPCSTR prefix, LPSTR name, DWORD size) {
   name[0] = '\0';
   char directory[MAX_PATH];
   const DWORD length = FioGetTempDirectory(directory, sizeof directory);
-  if (length == 0 || length >= sizeof directory) {
+  // A failure has set its own error.
+  if (length == 0) return INVALID_HANDLE_VALUE;
+  if (length >= sizeof directory) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return INVALID_HANDLE_VALUE;
   }
