@@ -31,18 +31,16 @@ class CRowDelivery {
         m_lastResult(*lastResult) {}
 
   // The colour delivery and, when the image has alpha, the alpha delivery of
-  // row top; fillWorkRow copies the decoded row into its argument for each.
+  // row top, each converted from decoded into the work row: the host's
+  // buffer is the module's own copy, never a row that later passes refine.
   // The host's result when it stopped the transfer, else 1.
-  template <class FillWorkRow>
-  int32_t DeliverRow(int32_t top, int32_t rowFlags, FillWorkRow&& fillWorkRow) {
+  int32_t DeliverRow(int32_t top, int32_t rowFlags, const BYTE* decoded) {
     if (WantsColorRows(m_context)) {
-      fillWorkRow(m_workRow.Data());
-      ConvertForColor(m_workRow.Data());
+      ConvertForColor(decoded, m_workRow.Data());
       if (Call(top, rowFlags, ROWCH_COLOR) < 1) return m_lastResult;
     }
     if ((m_readFlags & RF_ALPHA) != 0 && WantsAlphaRows(m_context)) {
-      fillWorkRow(m_workRow.Data());
-      ExtractAlphaSamples(m_workRow.Data(), m_width, m_samplesPerPixel);
+      ExtractAlphaSamples(decoded, m_workRow.Data(), m_width, m_samplesPerPixel);
       if (Call(top, rowFlags, ROWCH_ALPHA) < 1) return m_lastResult;
     }
     return 1;
@@ -51,8 +49,12 @@ class CRowDelivery {
   SIZE_T RowBytes() const { return m_rowBytes; }
 
  private:
-  void ConvertForColor(BYTE* row) const {
-    if ((m_readFlags & RF_ALPHA) != 0) StripAlphaSamples(row, m_width, m_samplesPerPixel);
+  void ConvertForColor(const BYTE* decoded, BYTE* row) const {
+    if ((m_readFlags & RF_ALPHA) != 0) {
+      StripAlphaSamples(decoded, row, m_width, m_samplesPerPixel);
+    } else {
+      std::memcpy(row, decoded, m_rowBytes);
+    }
     if ((m_readFlags & RF_GREY_SCALE2) != 0) {
       ScaleGreySamples(row, m_width, 2);
     } else if ((m_readFlags & RF_GREY_SCALE4) != 0) {
@@ -90,9 +92,8 @@ int32_t ReadRows(CPngReadContext& codec, const PngHeader& header, CRowDelivery& 
   CHeapBuffer decodeRow(delivery.RowBytes(), true);
   for (uint32_t y = 0; y < header.height; ++y) {
     codec.ReadRow(decodeRow.Data());
-    int32_t result = delivery.DeliverRow(
-        static_cast<int32_t>(y), RowFlags(0, 1, y, header.height),
-        [&](BYTE* workRow) { std::memcpy(workRow, decodeRow.Data(), delivery.RowBytes()); });
+    const int32_t result = delivery.DeliverRow(static_cast<int32_t>(y),
+                                               RowFlags(0, 1, y, header.height), decodeRow.Data());
     if (result < 1) return result;
   }
   return 1;
@@ -108,13 +109,11 @@ int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCoun
     const bool keepRows = pass < passCount - 1;
     for (uint32_t y = 0; y < header.height; ++y) {
       const int32_t row = static_cast<int32_t>(y);
-      codec.ReadDisplayRow(store.GetRow(row, pass == 0));
+      BYTE* stored = store.GetRow(row, pass == 0);
+      codec.ReadDisplayRow(stored);
       store.ReleaseRow(row, keepRows);
-      int32_t result =
-          delivery.DeliverRow(row, RowFlags(pass, passCount, y, header.height), [&](BYTE* workRow) {
-            std::memcpy(workRow, store.GetRow(row, false), delivery.RowBytes());
-            store.ReleaseRow(row, false);
-          });
+      const int32_t result =
+          delivery.DeliverRow(row, RowFlags(pass, passCount, y, header.height), stored);
       if (result < 1) return result;
     }
   }

@@ -2,37 +2,39 @@
 
 namespace {
 
-// The sample count is a template argument so that the loops compile to
-// straight-line copies; the rows are the widest part of reading a large image.
-template <int N>
-void StripLastSample(BYTE* row, uint32_t width) {
-  const BYTE* in = row;
-  BYTE* out = row;
-  for (uint32_t x = 0; x < width; ++x, in += N) {
-    for (int s = 0; s < N - 1; ++s) *out++ = in[s];
+// The rows are the widest part of reading a large image: each conversion is
+// one pass from the decoded row into the host's, with the sample counts fixed
+// so that the loops compile to straight-line copies. Written out sample by
+// sample, since a loop over a pixel's three bytes compiles to a library call
+// per pixel.
+void CopyRgbOfRgba(const BYTE* __restrict in, BYTE* __restrict out, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
   }
 }
 
 template <int N>
-void KeepLastSample(BYTE* row, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x) row[x] = row[size_t{x} * N + N - 1];
+void CopySampleOfEach(const BYTE* __restrict in, BYTE* __restrict out, uint32_t width, int sample) {
+  for (uint32_t x = 0; x < width; ++x) out[x] = in[size_t{x} * N + sample];
 }
 
 }  // namespace
 
-void StripAlphaSamples(BYTE* row, uint32_t width, int samplesPerPixel) {
+void StripAlphaSamples(const BYTE* in, BYTE* out, uint32_t width, int samplesPerPixel) {
   if (samplesPerPixel == 4) {
-    StripLastSample<4>(row, width);
+    CopyRgbOfRgba(in, out, width);
   } else if (samplesPerPixel == 2) {
-    StripLastSample<2>(row, width);
+    CopySampleOfEach<2>(in, out, width, 0);
   }
 }
 
-void ExtractAlphaSamples(BYTE* row, uint32_t width, int samplesPerPixel) {
+void ExtractAlphaSamples(const BYTE* in, BYTE* out, uint32_t width, int samplesPerPixel) {
   if (samplesPerPixel == 4) {
-    KeepLastSample<4>(row, width);
+    CopySampleOfEach<4>(in, out, width, 3);
   } else if (samplesPerPixel == 2) {
-    KeepLastSample<2>(row, width);
+    CopySampleOfEach<2>(in, out, width, 1);
   }
 }
 

@@ -26,19 +26,20 @@ CRowStore::~CRowStore() {
   if (m_backingFile != INVALID_HANDLE_VALUE) CloseHandle(m_backingFile);
 }
 
-uint64_t CRowStore::RunCapacity(uint64_t rowBytes) {
-  return rowBytes < RunBudgetBytes ? RunBudgetBytes / rowBytes : 1;
+uint64_t CRowStore::WindowCapacity(uint64_t rowBytes) {
+  return rowBytes < WindowBudgetBytes ? WindowBudgetBytes / rowBytes : 1;
 }
 
 uint64_t CRowStore::MemoryFor(uint64_t rowCount, uint64_t rowBytes) {
-  const uint64_t slotCount = rowCount < MaxRowSlots ? rowCount : MaxRowSlots;
   uint64_t bytes = 0;
-  if (!CheckedMultiply(slotCount, rowBytes, &bytes)) return UINT64_MAX;
-  if (rowCount <= MaxRowSlots) return bytes;
-  // The two run buffers.
-  uint64_t runs = 0;
-  if (!CheckedMultiply(RunCapacity(rowBytes) * rowBytes, 2, &runs) ||
-      !CheckedAdd(bytes, runs, &bytes)) {
+  if (rowCount <= MaxRowSlots) {
+    return CheckedMultiply(rowCount, rowBytes, &bytes) ? bytes : UINT64_MAX;
+  }
+  // Slots 1 and above, and the window in slot 0's place.
+  uint64_t window = 0;
+  if (!CheckedMultiply(uint64_t{MaxRowSlots - 1}, rowBytes, &bytes) ||
+      !CheckedMultiply(WindowCapacity(rowBytes), rowBytes, &window) ||
+      !CheckedAdd(bytes, window, &bytes)) {
     return UINT64_MAX;
   }
   return bytes;
@@ -54,11 +55,9 @@ int CRowStore::Init(int32_t rowCount, int32_t rowBytes) {
   m_rowCount = rowCount;
   m_rowBytes = rowBytes;
   std::fill(std::begin(m_slotTable), std::end(m_slotTable), int16_t{-1});
+  if (slotCount < m_rowCount && !CreateRowWindow()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   if (!CreateSlots(slotCount)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  if (m_slotCount < m_rowCount) {
-    if (!CreateRuns()) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    if (!CreateBackingFile()) return Fail(GetLastError());
-  }
+  if (HasWindow() && !CreateBackingFile()) return Fail(GetLastError());
   return 1;
 }
 
@@ -67,27 +66,27 @@ int CRowStore::Fail(DWORD error) {
   return 0;
 }
 
+// Zeroed, the slots and the window, since the codec never writes the bits
+// past a packed row's last pixel. With a window, slot 0 has no buffer.
 bool CRowStore::CreateSlots(int32_t slotCount) {
   return TryCatchAll(
       [&] {
-        for (int32_t i = 0; i < slotCount; ++i) {
-          // Zeroed: the codec never writes the bits past a packed row's last pixel.
+        for (int32_t i = HasWindow() ? 1 : 0; i < slotCount; ++i) {
           m_slots[i].buffer.Allocate(static_cast<SIZE_T>(m_rowBytes), true);
-          m_slotCount = i + 1;
         }
+        m_slotCount = slotCount;
         return true;
       },
       [] { return false; });
 }
 
-bool CRowStore::CreateRuns() {
-  const auto capacity = static_cast<int32_t>(RunCapacity(static_cast<uint64_t>(m_rowBytes)));
+bool CRowStore::CreateRowWindow() {
+  const auto capacity = static_cast<int32_t>(WindowCapacity(static_cast<uint64_t>(m_rowBytes)));
   return TryCatchAll(
       [&] {
-        const SIZE_T bytes = static_cast<SIZE_T>(capacity) * static_cast<SIZE_T>(m_rowBytes);
-        m_pendingWrites.bytes.Allocate(bytes);
-        m_readAhead.bytes.Allocate(bytes);
-        m_runCapacity = capacity;
+        m_window.bytes.Allocate(static_cast<SIZE_T>(capacity) * static_cast<SIZE_T>(m_rowBytes),
+                                true);
+        m_windowCapacity = capacity;
         return true;
       },
       [] { return false; });
@@ -132,77 +131,77 @@ BYTE* CRowStore::GetRow(int32_t row, bool fresh) {
     AfxThrowFileException(CFileException::generic);
   }
   CRowSlot& slot = FindSlot(row);
-  if (slot.rowIndex == row) return slot.buffer.Data();
   const bool wasEmpty = slot.rowIndex == -1;
-  if (!wasEmpty && slot.modified) EvictToFile(slot);
-  if (!fresh) LoadFromFile(row, slot);
-  slot.modified = false;
-  slot.rowIndex = row;
-  if (wasEmpty) NoteFilledSlot(static_cast<int32_t>(&slot - m_slots));
+  const auto slotIndex = static_cast<int32_t>(&slot - m_slots);
+  if (slotIndex == 0 && HasWindow()) {
+    slot.rowIndex = row;
+    if (wasEmpty) NoteFilledSlot(0);
+    return GetWindowRow(row, fresh);
+  }
+  // A slot of its own is filled once and keeps its row, zeros until written.
+  if (wasEmpty) {
+    slot.rowIndex = row;
+    NoteFilledSlot(slotIndex);
+  }
   return slot.buffer.Data();
 }
 
+// Rows in slots of their own never leave them; only the window's rows go to the file.
 void CRowStore::ReleaseRow(int32_t row, bool modified) {
-  if (m_slotCount == 0) return;
-  CRowSlot& slot = FindSlot(row);
-  if (modified) slot.modified = true;
+  if (modified && HasWindow() && &FindSlot(row) == &m_slots[0]) MarkWindowRow(row);
 }
 
-// The row joins the run of rows waiting to be written when it continues it;
-// otherwise that run goes to the file first.
-void CRowStore::EvictToFile(const CRowSlot& slot) {
-  CRowRun& run = m_pendingWrites;
-  if (run.RowCount() == m_runCapacity || (run.RowCount() > 0 && slot.rowIndex != run.endRow)) {
-    FlushPendingWrites();
+// The row's place in the window. A row that follows the window's last row
+// continues a scan in order: when it is not fresh, the rows after it up to the
+// window's end come along in one read, so that a pass costs one read per
+// window. Any other row is read alone. A row that does not fit after the
+// window's rows moves the window to it.
+BYTE* CRowStore::GetWindowRow(int32_t row, bool fresh) {
+  CRowWindow& window = m_window;
+  if (window.Holds(row)) return RowInWindow(row);
+  const bool inOrder = row == window.endRow;
+  if (!inOrder || row == window.bufferRow + m_windowCapacity) MoveWindowTo(row);
+  int32_t count = 1;
+  if (!fresh) {
+    if (inOrder) count = std::min(window.bufferRow + m_windowCapacity, m_rowCount) - row;
+    ReadRowsFromFile(row, count, RowInWindow(row));
   }
-  if (run.RowCount() == 0) run.bufferRow = run.firstRow = run.endRow = slot.rowIndex;
-  ++run.endRow;
-  std::memcpy(RowInRun(run, slot.rowIndex), slot.buffer.Data(), static_cast<size_t>(m_rowBytes));
-  // What was read ahead of this row is older than it now.
-  if (m_readAhead.Holds(slot.rowIndex)) m_readAhead.Clear();
+  window.endRow = row + count;
+  return RowInWindow(row);
 }
 
-// The newest copy of a row is in the rows waiting to be written, else in the
-// rows read ahead, else in the file. A row that follows the last one loaded
-// continues a sequential scan and brings the rows after it along.
-void CRowStore::LoadFromFile(int32_t row, CRowSlot& slot) {
-  const bool sequential = row == m_lastLoadedRow + 1;
-  m_lastLoadedRow = row;
-  if (m_pendingWrites.Holds(row)) {
-    std::memcpy(slot.buffer.Data(), RowInRun(m_pendingWrites, row),
-                static_cast<size_t>(m_rowBytes));
-    return;
+// The window's changed rows go to the file first; the window then starts at row.
+void CRowStore::MoveWindowTo(int32_t row) {
+  FlushWindow();
+  m_window.bufferRow = m_window.endRow = row;
+}
+
+// The changed rows stay one stretch: a mark that does not join it sends the
+// stretch to the file first.
+void CRowStore::MarkWindowRow(int32_t row) {
+  CRowWindow& window = m_window;
+  if (!window.Holds(row)) return;
+  if (window.IsDirty() && (row < window.dirtyFirst - 1 || row > window.dirtyEnd)) FlushWindow();
+  if (!window.IsDirty()) {
+    window.dirtyFirst = window.dirtyEnd = row;
   }
-  if (!m_readAhead.Holds(row)) {
-    if (!sequential) {
-      ReadRowsFromFile(row, 1, slot.buffer.Data());
-      return;
-    }
-    // Rows read ahead must not miss what is still waiting to be written.
-    FlushPendingWrites();
-    m_readAhead.Clear();
-    const int32_t count = m_rowCount - row < m_runCapacity ? m_rowCount - row : m_runCapacity;
-    ReadRowsFromFile(row, count, m_readAhead.bytes.Data());
-    m_readAhead.bufferRow = m_readAhead.firstRow = row;
-    m_readAhead.endRow = row + count;
-  }
-  std::memcpy(slot.buffer.Data(), RowInRun(m_readAhead, row), static_cast<size_t>(m_rowBytes));
-  // Slot 0 holds the row from now on; the rows before it are passed.
-  m_readAhead.firstRow = row + 1;
+  window.dirtyFirst = std::min(window.dirtyFirst, row);
+  window.dirtyEnd = std::max(window.dirtyEnd, row + 1);
 }
 
-void CRowStore::FlushPendingWrites() {
-  if (m_pendingWrites.RowCount() == 0) return;
-  const int32_t firstRow = m_pendingWrites.firstRow;
-  const int32_t count = m_pendingWrites.RowCount();
-  // Once tried, the run is gone: after a failure the store is only destroyed.
-  m_pendingWrites.Clear();
-  WriteRowsToFile(firstRow, count, m_pendingWrites.bytes.Data());
+void CRowStore::FlushWindow() {
+  CRowWindow& window = m_window;
+  if (!window.IsDirty()) return;
+  const int32_t firstRow = window.dirtyFirst;
+  const int32_t count = window.dirtyEnd - window.dirtyFirst;
+  // Once tried, the rows count as written: after a failure the store is only destroyed.
+  window.dirtyFirst = window.dirtyEnd = 0;
+  WriteRowsToFile(firstRow, count, RowInWindow(firstRow));
 }
 
-BYTE* CRowStore::RowInRun(const CRowRun& run, int32_t row) const {
-  return run.bytes.Data() +
-         static_cast<size_t>(row - run.bufferRow) * static_cast<size_t>(m_rowBytes);
+BYTE* CRowStore::RowInWindow(int32_t row) const {
+  return m_window.bytes.Data() +
+         static_cast<size_t>(row - m_window.bufferRow) * static_cast<size_t>(m_rowBytes);
 }
 
 void CRowStore::SeekToRow(int32_t row) {
@@ -225,7 +224,7 @@ void CRowStore::FailFileAccess(int cause, DWORD error) {
   AfxThrowFileException(cause);
 }
 
-// A run of several rows is at most RunBudgetBytes and a single row below 2^31
+// The window is at most WindowBudgetBytes or one row below 2^31
 // bytes, so every transfer's size fits a DWORD.
 void CRowStore::WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes) {
   RequireFile();

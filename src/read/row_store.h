@@ -1,8 +1,10 @@
 // The rows of an interlaced image between passes: up to MaxRowSlots rows in
 // memory, the rest of a taller image in a temporary file "PNG$...", which only
-// the store's handle reaches and which goes when the handle closes. Rows move
-// between slot 0 and the file in runs of consecutive rows, so that a pass over
-// a tall image costs the file a few large transfers instead of two per row.
+// the store's handle reaches and which goes when the handle closes. In a taller
+// image the rows that take turns in slot 0 are used in place in a window of
+// consecutive rows, which moves over the file in large transfers: a pass over
+// the image costs the file a few reads and writes per megabyte, and no row is
+// copied in memory on its way.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,8 @@ class CRowStore {
   CRowStore& operator=(const CRowStore&) = delete;
 
   // The bytes that a store of rowCount rows of rowBytes holds in memory: its
-  // slots and, for a taller image, its two run buffers; UINT64_MAX when the
-  // count does not fit.
+  // slots, or for a taller image slots 1 and above and the window that serves
+  // as slot 0; UINT64_MAX when the count does not fit.
   static uint64_t MemoryFor(uint64_t rowCount, uint64_t rowBytes);
 
   // Makes min(rowCount, MaxRowSlots) slots and, for a taller image, a temporary
@@ -35,7 +37,8 @@ class CRowStore {
   // GetRow. With fresh the caller overwrites the whole row, so nothing is
   // loaded. A CFileException when the temporary file cannot be used.
   BYTE* GetRow(int32_t row, bool fresh);
-  // Ends the use of row's buffer; modified marks the row as changed.
+  // Ends the use of row's buffer; modified marks the row as changed. A
+  // CFileException when changed rows had to go to the file first and could not.
   void ReleaseRow(int32_t row, bool modified);
 
   // The name under which the temporary file was created, empty when the store
@@ -48,44 +51,46 @@ class CRowStore {
  private:
   struct CRowSlot {
     int32_t rowIndex = -1;
-    bool modified = false;
     CHeapBuffer buffer;
   };
 
-  // Consecutive rows in one buffer that begins with row bufferRow; rows
-  // firstRow to endRow - 1 are valid.
-  struct CRowRun {
+  // Consecutive rows in one buffer that begins with row bufferRow: rows
+  // bufferRow to endRow - 1 are valid, and rows dirtyFirst to dirtyEnd - 1,
+  // all of them marked, are newer than the file.
+  struct CRowWindow {
     int32_t bufferRow = 0;
-    int32_t firstRow = 0;
     int32_t endRow = 0;
+    int32_t dirtyFirst = 0;
+    int32_t dirtyEnd = 0;
     CHeapBuffer bytes;
 
-    bool Holds(int32_t row) const { return row >= firstRow && row < endRow; }
-    int32_t RowCount() const { return endRow - firstRow; }
-    void Clear() { bufferRow = firstRow = endRow = 0; }
+    bool Holds(int32_t row) const { return row >= bufferRow && row < endRow; }
+    bool IsDirty() const { return dirtyEnd > dirtyFirst; }
   };
 
-  // Bytes of each run buffer; a run holds as many whole rows as fit.
-  static constexpr int32_t RunBudgetBytes = 1024 * 1024;
+  // Bytes of the window; it holds as many whole rows as fit, at least one.
+  static constexpr int32_t WindowBudgetBytes = 1024 * 1024;
   // Open-addressing table of the rows in slots 1 and above.
   static constexpr int32_t SlotTableSize = 2 * MaxRowSlots;
 
   static uint32_t SlotTableIndex(int32_t row);
-  // The rows of a run buffer: at most RunBudgetBytes of them, at least one.
-  static uint64_t RunCapacity(uint64_t rowBytes);
+  // The rows of the window: at most WindowBudgetBytes of them, at least one.
+  static uint64_t WindowCapacity(uint64_t rowBytes);
 
   int Fail(DWORD error);
   [[noreturn]] void FailFileAccess(int cause, DWORD error);
   void RequireFile();
+  bool HasWindow() const { return m_windowCapacity > 0; }
   bool CreateSlots(int32_t slotCount);
-  bool CreateRuns();
+  bool CreateRowWindow();
   bool CreateBackingFile();
   CRowSlot& FindSlot(int32_t row);
   void NoteFilledSlot(int32_t slotIndex);
-  void EvictToFile(const CRowSlot& slot);
-  void LoadFromFile(int32_t row, CRowSlot& slot);
-  void FlushPendingWrites();
-  BYTE* RowInRun(const CRowRun& run, int32_t row) const;
+  BYTE* GetWindowRow(int32_t row, bool fresh);
+  void MoveWindowTo(int32_t row);
+  void MarkWindowRow(int32_t row);
+  void FlushWindow();
+  BYTE* RowInWindow(int32_t row) const;
   void WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes);
   void ReadRowsFromFile(int32_t firstRow, int32_t rowCount, BYTE* bytes);
   void CheckFileLength();
@@ -98,14 +103,10 @@ class CRowStore {
   CRowSlot m_slots[MaxRowSlots];
   // Slot index by row hash, -1 where free; slot 0 changes rows and is not in it.
   int16_t m_slotTable[SlotTableSize];
-  // Rows per run: as many as fit the budget, at least one.
-  int32_t m_runCapacity = 0;
-  // Rows evicted from slot 0 whose file copy is not yet written: newer than the file.
-  CRowRun m_pendingWrites;
-  // Rows read from the file beyond the one asked for, in a sequential scan.
-  CRowRun m_readAhead;
-  // The row last loaded into slot 0 from the file, to tell a sequential scan.
-  int32_t m_lastLoadedRow = -2;
+  // Rows of the window; 0 when the image fits the slots and there is none.
+  int32_t m_windowCapacity = 0;
+  // Slot 0 of a taller image: the rows that take turns in it, in place.
+  CRowWindow m_window;
   HANDLE m_backingFile = INVALID_HANDLE_VALUE;
   // rowCount x rowBytes: the file's length from Init on.
   uint64_t m_fileBytes = 0;

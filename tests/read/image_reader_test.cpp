@@ -669,8 +669,8 @@ TEST_F(ImageReaderTest, HugeDimensionsFailCleanly) {
 
 // The row memory of a read is counted as a whole: libpng's two rows of the
 // row size and 48 bytes each, the work row, and the decoded row or the store
-// (its slots, and for more than 512 rows its two run buffers). The budget is
-// 1 GiB; one byte a row more than fits is refused.
+// (its slots, or for more than 512 rows 511 slots and a window). The budget
+// is 1 GiB; one byte a row more than fits is refused.
 TEST(RowMemoryBudget, CountsEveryRowOfTheRead) {
   constexpr uint64_t kGiB = uint64_t{1} << 30;
   struct Case {
@@ -689,9 +689,9 @@ TEST(RowMemoryBudget, CountsEveryRowOfTheRead) {
       // libpng's two, the work row and 512 slots of 2 MiB or less.
       {512, kGiB / 515 - 1, true, true},
       {512, kGiB / 515 + 1, true, false},
-      // ... and two run buffers of one row each.
-      {513, kGiB / 517 - 1, true, true},
-      {513, kGiB / 517 + 1, true, false},
+      // ... or 511 slots and a window of one row.
+      {513, kGiB / 515 - 1, true, true},
+      {513, kGiB / 515 + 1, true, false},
       {0x7FFFFFFF, 10, true, true},
       {UINT64_MAX, UINT64_MAX, true, false},
       {1, UINT64_MAX, false, false},

@@ -151,8 +151,8 @@ TEST_F(RowStoreTest, EvictionOfSlotZeroWritesBackOnlyAMarkedRow) {
         c.expectWrittenBack ? rowZero : std::vector<BYTE>(kRowBytes, 0);
     // Row 0 comes back through slot 0.
     EXPECT_EQ(ReadRow(store, 0), expected);
-    // Row 512 left slot 0 in turn and does not continue row 0's run, so row 0
-    // has gone to its place in the file.
+    // Row 512 does not follow row 0 in slot 0's window, so the window moved
+    // to it and row 0 has gone to its place in the file.
     EXPECT_EQ(FileBytesAt(file, 0), expected);
     // Slots 1 to 511 were not touched.
     EXPECT_EQ(ReadRow(store, 511), Pattern(511, 0));
@@ -169,23 +169,24 @@ TEST_F(RowStoreTest, SixHundredRowsReadBackAsWritten) {
     WriteRow(store, row, 1, false);
   }
   for (int32_t row = 0; row < 600; ++row) EXPECT_EQ(ReadRow(store, row), Pattern(row, 1)) << row;
-  // Rows that went to the file are at their place in it: row 512's run was
-  // written before row 513 was read from the file.
+  // Rows that went to the file are at their place in it: the window of rows
+  // 512 to 599 was written when row 0 moved it.
   EXPECT_EQ(FileBytesAt(StoreFile(), 512u * kRowBytes), Pattern(512, 1));
 }
 
-// Rows move between slot 0 and the file in runs, read ahead and written
-// behind; whatever the order of requests, every row reads back as it was last
-// written. Passes in order and jumps are mixed, against a model of every row.
+// Rows move between slot 0's window and the file in stretches, read ahead and
+// written behind; whatever the order of requests, every row reads back as it
+// was last written. Passes in order and jumps are mixed, against a model of
+// every row.
 TEST_F(RowStoreTest, RowsReadBackAsLastWrittenInAnyOrder) {
   struct Case {
     const char* name;
     int32_t rowCount;
     int32_t rowBytes;
   } cases[] = {
-      {"many rows per run", 1500, 37},
-      {"a few rows per run", 700, 40000},
-      {"five rows per run", 514, 200000},
+      {"many rows per window", 1500, 37},
+      {"a few rows per window", 700, 40000},
+      {"five rows per window", 514, 200000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,13 +276,13 @@ TEST_F(RowStoreTest, BadArgumentsFail) {
   EXPECT_TRUE(m_tmp.EntriesStartingWith("PNG$").empty());
 }
 
-// A store whose slots and run buffers would exceed the row memory budget
+// A store whose slots and window would exceed the row memory budget
 // fails Init at once, before any slot or file is made, with the reason; one
 // that fills it exactly is made.
 TEST_F(RowStoreTest, StoresBeyondTheRowMemoryBudgetFailInit) {
   constexpr int32_t kTwoMiB = int32_t{1} << 21;  // 512 x 2 MiB = the budget
-  // 512 slots and two runs of one row each: 514 rows of this size fill the budget.
-  constexpr int32_t kTallestFit = static_cast<int32_t>(kRowMemoryBudget / 514);
+  // 511 slots and a window of one row in slot 0's place: 512 rows of this size fill the budget.
+  constexpr int32_t kTallestFit = static_cast<int32_t>(kRowMemoryBudget / 512);
   struct Case {
     int32_t rowCount;
     int32_t rowBytes;
@@ -310,7 +311,7 @@ TEST_F(RowStoreTest, StoresBeyondTheRowMemoryBudgetFailInit) {
   EXPECT_EQ(fitting.Init(512, kTwoMiB), 1);
 }
 
-TEST_F(RowStoreTest, MemoryCountsSlotsAndRunsOfWholeRows) {
+TEST_F(RowStoreTest, MemoryCountsSlotsAndAWindowOfWholeRows) {
   struct Case {
     uint64_t rowCount;
     uint64_t rowBytes;
@@ -318,9 +319,9 @@ TEST_F(RowStoreTest, MemoryCountsSlotsAndRunsOfWholeRows) {
   } cases[] = {
       {1, 10, 10},
       {512, 37, 512 * 37},
-      {513, 37, 512 * 37 + 2 * (1048576 / 37 * 37)},
-      {100000, 1048576, 514 * 1048576},
-      {100000, 3000000, 514 * uint64_t{3000000}},
+      {513, 37, 511 * 37 + 1048576 / 37 * 37},
+      {100000, 1048576, 512 * 1048576},
+      {100000, 3000000, 512 * uint64_t{3000000}},
       {UINT32_MAX, uint64_t{1} << 60, UINT64_MAX},
   };
   for (const Case& c : cases) {
