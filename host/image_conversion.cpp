@@ -168,25 +168,35 @@ void CHostRowDecoder::DecodeRow(const uint8_t* color, const uint8_t* alpha, int3
     std::memcpy(out, m_colors.data(), m_colors.size());
     return;
   }
-  for (int32_t x = 0; x < m_width; ++x) {
-    std::memcpy(out, m_colors.data() + size_t(x) * m_colorChannels, m_colorChannels);
-    out[m_colorChannels] = alpha[x];
-    out += m_colorChannels + 1;
+  // Written out per channel count: a copy of a pixel's variable count of
+  // samples would be a library call per pixel.
+  const uint8_t* colors = m_colors.data();
+  if (m_colorChannels == 3) {
+    for (int32_t x = 0; x < m_width; ++x, colors += 3, out += 4) {
+      out[0] = colors[0];
+      out[1] = colors[1];
+      out[2] = colors[2];
+      out[3] = alpha[x];
+    }
+  } else {
+    for (int32_t x = 0; x < m_width; ++x, out += 2) {
+      out[0] = colors[x];
+      out[1] = alpha[x];
+    }
   }
 }
 
 void CHostRowDecoder::DecodeColorRow(const uint8_t* row, int32_t y) {
+  // The samples of an RGB or grey row are the row itself.
+  if (m_dataType == HDT_RGB24 || m_dataType == HDT_GRAY8) {
+    std::memcpy(m_colors.data(), row, m_colors.size());
+    return;
+  }
   for (int32_t x = 0; x < m_width; ++x) {
     uint8_t* pixel = m_colors.data() + size_t(x) * m_colorChannels;
     switch (m_dataType) {
       case HDT_BW1:
         pixel[0] = (row[x / 8] >> (7 - x % 8)) & 1;
-        break;
-      case HDT_GRAY8:
-        pixel[0] = row[x];
-        break;
-      case HDT_RGB24:
-        std::memcpy(pixel, row + 3 * size_t(x), 3);
         break;
       case HDT_INDEX4:
       case HDT_INDEX8: {
