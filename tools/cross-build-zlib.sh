@@ -11,8 +11,8 @@ prefix=$(mkdir -p "$1" && cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/cross-build-flags.sh"
 # deflate's match search compares two bytes at a time with unaligned loads, as
-# Debian builds zlib for x86: 2 to 4 % less write time for the 32-bit target
-# (bench/README.md), and the same compressed bytes.
+# Debian builds zlib for x86: a few per cent less write time for the 32-bit
+# target (bench/README.md), and the same compressed bytes.
 flags=("${target_cflags[@]}" -DUNALIGNED_OK)
 if stamp_matches "$prefix" lib/libz.a "${flags[@]}"; then exit 0; fi
 
