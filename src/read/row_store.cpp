@@ -160,10 +160,10 @@ BYTE* CRowStore::GetWindowRow(int32_t row, bool fresh) {
   CRowWindow& window = m_window;
   if (window.Holds(row)) return RowInWindow(row);
   const bool inOrder = row == window.endRow;
-  if (!inOrder || row == window.bufferRow + m_windowCapacity) MoveWindowTo(row);
+  if (!inOrder || row == WindowEndRow()) MoveWindowTo(row);
   int32_t count = 1;
   if (!fresh) {
-    if (inOrder) count = std::min(window.bufferRow + m_windowCapacity, m_rowCount) - row;
+    if (inOrder) count = WindowEndRow() - row;
     ReadRowsFromFile(row, count, RowInWindow(row));
   }
   window.endRow = row + count;
@@ -182,9 +182,7 @@ void CRowStore::MarkWindowRow(int32_t row) {
   CRowWindow& window = m_window;
   if (!window.Holds(row)) return;
   if (window.IsDirty() && (row < window.dirtyFirst - 1 || row > window.dirtyEnd)) FlushWindow();
-  if (!window.IsDirty()) {
-    window.dirtyFirst = window.dirtyEnd = row;
-  }
+  if (!window.IsDirty()) window.dirtyFirst = window.dirtyEnd = row;
   window.dirtyFirst = std::min(window.dirtyFirst, row);
   window.dirtyEnd = std::max(window.dirtyEnd, row + 1);
 }
@@ -197,6 +195,14 @@ void CRowStore::FlushWindow() {
   // Once tried, the rows count as written: after a failure the store is only destroyed.
   window.dirtyFirst = window.dirtyEnd = 0;
   WriteRowsToFile(firstRow, count, RowInWindow(firstRow));
+}
+
+// The row after the window's room: its capacity from bufferRow on, but not
+// past the image. Counted in 64 bits, since a window of many small rows can
+// reach beyond the largest row number.
+int32_t CRowStore::WindowEndRow() const {
+  return static_cast<int32_t>(
+      std::min<int64_t>(int64_t{m_window.bufferRow} + m_windowCapacity, m_rowCount));
 }
 
 BYTE* CRowStore::RowInWindow(int32_t row) const {

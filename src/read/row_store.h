@@ -90,6 +90,7 @@ class CRowStore {
   void MoveWindowTo(int32_t row);
   void MarkWindowRow(int32_t row);
   void FlushWindow();
+  int32_t WindowEndRow() const;
   BYTE* RowInWindow(int32_t row) const;
   void WriteRowsToFile(int32_t firstRow, int32_t rowCount, const BYTE* bytes);
   void ReadRowsFromFile(int32_t firstRow, int32_t rowCount, BYTE* bytes);

@@ -406,6 +406,26 @@ TEST_F(RowStoreTest, AllocationFailureAtAnySlotFailsInit) {
   EXPECT_EQ(CException::LiveObjects(), 0);
 }
 
+// A window of many one-byte rows reaches past the largest row number when it
+// starts near the top of the tallest store; a scan in order there reads only
+// the rows that exist.
+TEST_F(RowStoreTest, WindowNearTheLargestRowNumberReadsTheRowsThatExist) {
+  constexpr int32_t kRows = INT32_MAX;
+  CRowStore store;
+  ASSERT_EQ(store.Init(kRows, 1), 1);
+  for (int32_t row = 0; row < CRowStore::MaxRowSlots; ++row) {
+    *store.GetRow(row, true) = 0x11;
+    store.ReleaseRow(row, true);
+  }
+  *store.GetRow(kRows - 3, true) = 0x5A;
+  store.ReleaseRow(kRows - 3, true);
+  // Follows row kRows - 3, so the rest of the window comes along: two rows.
+  EXPECT_EQ(*store.GetRow(kRows - 2, false), 0);
+  EXPECT_EQ(*store.GetRow(kRows - 1, false), 0);
+  EXPECT_EQ(*store.GetRow(kRows - 3, false), 0x5A);
+  EXPECT_EQ(store.Failure(), static_cast<DWORD>(NO_ERROR));
+}
+
 TEST_F(RowStoreTest, RowOutsideTheImageRaisesAFileException) {
   CRowStore store;
   ASSERT_EQ(store.Init(513, kRowBytes), 1);
