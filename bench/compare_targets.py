@@ -87,7 +87,7 @@ def main():
 
     linux_env = dict(os.environ, FIO_WINDIR=str(work / "linux-windir"))
     (work / "linux-windir").mkdir()
-    wine_env = dict(os.environ, WINEDEBUG="-all")
+    wine_env = dict(os.environ, WINEDEBUG="-all", LC_ALL="C.UTF-8")
     wine_env.setdefault("WINEPREFIX", str(work / "wineprefix"))
     subprocess.run(["wineboot", "-i"], env=wine_env, check=True, capture_output=True)
     # One wineserver for every Windows run, so that none pays for starting it.

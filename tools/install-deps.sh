@@ -18,8 +18,8 @@ test_packages=(libgtest-dev libgmock-dev pngcheck python3 python3-pil
 # second clone, and Wine with a display for the dialogs; Wine's own fonts draw
 # their captions' buttons (Marlett) and text, and are only recommended by the
 # wine packages; gdb takes the Unix stacks of a Windows program that hangs.
-win32_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
-                mingw-w64-i686-dev dpkg-dev gpgv debian-keyring googletest git
+win32_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mingw-w64-i686-dev
+                dpkg-dev gpgv debian-keyring googletest git
                 wine wine32:i386 fonts-wine xvfb xauth imagemagick x11-utils xdotool gdb)
 
 case "${1:-}" in
@@ -39,6 +39,10 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Another install on the machine (a second checkout's run) holds apt's
+  # locks for a while: wait for it rather than fail.
+  wait_for_lock=(-o DPkg::Lock::Timeout=900)
+  "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
+    "${missing[@]}" >/dev/null
 fi

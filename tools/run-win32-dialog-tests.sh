@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The two dialogs of the Windows build, shown by Wine's dialog manager on a
 # virtual display and driven by the test program's second thread; the
-# screenshots it asks for go to BUILD_DIR/screenshots/. Called by
+# screenshots it asks for go to BUILD_DIR/screenshots/, the results to
+# BUILD_DIR/dialog-test-results.xml. Called by
 # tools/run-win32-tests.sh once the prefix is set up.
 #
 #   bash tools/run-win32-dialog-tests.sh BUILD_DIR
@@ -40,7 +41,8 @@ answer_screenshot_requests() {
 drive() {
   local requests pid status=0
   requests=$("$session" run 60 winepath -w "$shots")
-  FIO_SCREENSHOT_REQUESTS=$requests "$session" run 300 wine "$test" &
+  results=$("$session" run 60 winepath -w "$build/dialog-test-results.xml")
+  FIO_SCREENSHOT_REQUESTS=$requests GTEST_OUTPUT="xml:$results" "$session" run 300 wine "$test" &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     answer_screenshot_requests

@@ -3,7 +3,8 @@
 # programs built with mingw-w64 and run under Wine in a throwaway prefix in the
 # build tree. Any failure to build, to start Wine or to pass fails the run, and
 # so does a Windows program that hangs: each has a time limit, after which
-# tools/wine-session.sh reports the state of the prefix's processes.
+# tools/wine-session.sh reports the state of the prefix's processes. The
+# results go to BUILD_DIR/test-results.xml and BUILD_DIR/dialog-test-results.xml.
 #
 #   bash tools/run-win32-tests.sh [BUILD_DIR]
 set -euo pipefail
@@ -82,7 +83,8 @@ make_prefix() {
 run_tests() {
   local status=0
   "$session" start || return
-  (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
+  (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900 \
+    --output-junit test-results.xml) || status=$?
   "$session" end || status=1
   return "$status"
 }

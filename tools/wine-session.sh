@@ -20,6 +20,12 @@
 # Wine's own list of processes with their Windows threads' stacks.
 set -uo pipefail
 prefix=${WINEPREFIX:-$HOME/.wine}
+# Wine makes the Windows side's file names in the Unix locale's character set:
+# without a UTF-8 locale (no LANG, as a new machine or a container has it)
+# names outside ASCII cannot be made. Every Wine process of a run starts here,
+# so all of them, the server too, share C.UTF-8, which Debian always has.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 timer_pid=
 
 # The processes that run in this prefix, the server among them: each has the

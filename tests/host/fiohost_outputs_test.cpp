@@ -198,7 +198,7 @@ TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     std::string command = "cd " + ShellQuote(Work("")) + " && " + ShellQuote(FIOHOST_PATH);
-    for (const std::string& arg : c.args) command += " " + ShellQuote(arg);
+    for (const std::string& arg : c.args) command.append(" ").append(ShellQuote(arg));
     int raw = std::system((command + " >/dev/full 2>ERR").c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), c.status);

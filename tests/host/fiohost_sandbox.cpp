@@ -80,7 +80,7 @@ void FiohostTest::TearDown() {
 ProcessResult FiohostTest::Run(const std::vector<std::string>& args,
                                const std::string& shellPrefix) {
   std::string command =
-      "cd " + ShellQuote(m_work.string()) + " && " + shellPrefix + " " + ShellQuote(FIOHOST_PATH);
+      "cd " + ShellQuote(m_work.string()) + " && " + shellPrefix + " " + ShellQuote(m_fiohost);
   for (const std::string& arg : args) command.append(" ").append(ShellQuote(arg));
   fs::path out = m_root / "stdout", err = m_root / "stderr";
   command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
@@ -131,8 +131,20 @@ std::optional<fs::path> FiohostTest::SmallFileSystem(size_t bytes) {
 
 std::string FiohostTest::AsUnprivilegedUser() {
   if (geteuid() != 0) return "";
-  fs::permissions(m_root, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+  const fs::perms readOnly = fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write);
+  fs::permissions(m_root, readOnly);
   for (const fs::path& dir : {m_windir, m_tmp, m_work}) fs::permissions(dir, fs::perms::all);
+  // The build tree may lie where that user cannot go (a clone under /root, a
+  // private folder): the case runs a copy of fiohost, the module and libfiowin.
+  const fs::path programs = m_root / "programs";
+  fs::create_directory(programs);
+  fs::permissions(programs, readOnly);
+  const fs::path built = fs::path(FIOHOST_PATH).parent_path();
+  for (const char* name : {"fiohost", "PNG32.fio", "libfiowin.so"}) {
+    fs::copy_file(built / name, programs / name);
+    fs::permissions(programs / name, readOnly);
+  }
+  m_fiohost = (programs / "fiohost").string();
   return "setpriv --reuid=65534 --regid=65534 --clear-groups";
 }
 

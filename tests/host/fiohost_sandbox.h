@@ -36,7 +36,8 @@ class FiohostTest : public ::testing::Test {
   std::optional<std::filesystem::path> SmallFileSystem(size_t bytes);
   // A shell prefix that runs fiohost as a user without privileges, so that
   // permissions bind it: empty for such a user, else setpriv to "nobody", with
-  // the sandbox's folders opened to it.
+  // the sandbox's folders opened to it and Run switched to a copy of the
+  // programs that it can reach.
   std::string AsUnprivilegedUser();
   // Runs fiohost and expects success with nothing on standard error.
   std::string RunOk(const std::vector<std::string>& args);
@@ -62,6 +63,7 @@ class FiohostTest : public ::testing::Test {
  private:
   std::filesystem::path m_root, m_windir, m_tmp, m_work;
   std::vector<std::filesystem::path> m_mounts;
+  std::string m_fiohost = FIOHOST_PATH;
 };
 
 std::string ShellQuote(const std::string& text);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,26 @@ size_t LineCount(const std::string& text) {
   for (char c : text) lines += c == '\n';
   return lines;
 }
+
+// A tmpfs that root mounts in the test's own namespace, unmounted on every way out.
+class MountedHere {
+ public:
+  MountedHere() = default;
+  MountedHere(const MountedHere&) = delete;
+  MountedHere& operator=(const MountedHere&) = delete;
+  ~MountedHere() {
+    if (!m_at.empty()) umount2(m_at.c_str(), MNT_DETACH);
+  }
+  bool Mount(const fs::path& at, const std::string& size) {
+    const std::string options = "size=" + size;
+    if (mount("fio", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
+    m_at = at;
+    return true;
+  }
+
+ private:
+  fs::path m_at;
+};
 
 class InterlacedReadEndingsTest : public ::testing::Test {
  protected:
@@ -239,8 +260,11 @@ TEST_F(InterlacedReadEndingsTest, ByAFileSizeLimit) {
 
 // A file system that fills midway: the rows before arrive, the read stops
 // short, and the full file system keeps nothing of the store. The tmpfs is
-// mounted in a mount namespace of the child's own, so that it goes with the
-// child; as root (CI) that always works, elsewhere it needs user namespaces.
+// mounted where it goes away by itself: in a mount namespace of the child's
+// own (with a user namespace for a user who is not root). In a chroot, whose
+// root is no mount point, unshare cannot make such a namespace's mounts
+// private; there root mounts the tmpfs in place and unmounts it at the end.
+// A machine that gives neither cannot run the case.
 TEST_F(InterlacedReadEndingsTest, OnAFullFileSystem) {
   const fs::path full = m_root / "full";
   fs::create_directory(full);
@@ -249,14 +273,19 @@ TEST_F(InterlacedReadEndingsTest, OnAFullFileSystem) {
   std::vector<std::string> probe = unshare;
   probe.insert(probe.end(), {"/bin/sh", "-c", "mount -t tmpfs -o size=64k fio \"$0\"", full});
   const Ending probed = Finish(Start(probe));
-  if (geteuid() != 0 && probed.status != 0) {
-    GTEST_SKIP() << "no mount namespace for an unprivileged user: " << probed.err;
+  std::string mountInside = std::string("mount -t tmpfs -o size=") + kTmpfsSize +
+                            " fio \"$0\" || exit 99\n";
+  MountedHere mountedHere;
+  if (probed.status != 0) {
+    if (geteuid() != 0 || !mountedHere.Mount(full, kTmpfsSize)) {
+      GTEST_SKIP() << "this machine gives no private tmpfs: " << LastLine(probed.err);
+    }
+    unshare.clear();
+    mountInside.clear();
   }
-  ASSERT_EQ(probed.status, 0) << probed.err;
-  // Inside: mount, read with TMP there, then list what is left there.
+  // Read with TMP on the tmpfs, then list what is left there.
   std::vector<std::string> argv = unshare;
-  const std::string script = std::string("mount -t tmpfs -o size=") + kTmpfsSize +
-                             " fio \"$0\" || exit 99\n"
+  const std::string script = mountInside +
                              "TMP=\"$0\" \"$1\" rows \"$2\"\n"
                              "status=$?\n"
                              "ls -A \"$0\" >\"$3\"\n"
