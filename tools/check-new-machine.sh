@@ -67,8 +67,9 @@ mount_into_root() {
 
 make_root() {
   command -v debootstrap >/dev/null || {
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq debootstrap \
+      >/dev/null
   }
   local mirror
   mirror=$(configured_mirror)
