@@ -27,8 +27,9 @@ target=$work/root
 logs=$work/logs
 mkdir -p "$logs"
 
-# The README's commands, in its order.
-commands=("bash tools/run-sample.sh" "bash tools/run-tests.sh" "bash tools/build-win32.sh")
+# The README's commands, in an order that leaves each its own set-up to do:
+# the tests would build the Windows target before its own command did.
+commands=("bash tools/run-sample.sh" "bash tools/build-win32.sh" "bash tools/run-tests.sh")
 clean_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 # The first archive this machine's apt is configured with, in either format.
