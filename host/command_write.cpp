@@ -106,6 +106,7 @@ void RunWrite(const CommandInput& input) {
   const std::string& inPath = args.positionals[0];
   const std::string& outPath = args.positionals[1];
   RefuseSameFile(inPath, outPath);
+  RefuseModuleFile(input.modulePath, outPath);
 
   EncodedImage encoded = ReadAndEncode(inPath, request);
   COwnedPalette palette;

@@ -32,6 +32,12 @@ bool IsDirectory(const std::string& path) {
   return std::filesystem::is_directory(HostPath(path), error);
 }
 
+bool NameSameFile(const std::string& input, const std::string& output) {
+  if (output == kStandardOutputName) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(HostPath(input), HostPath(output), error);
+}
+
 }  // namespace
 
 std::string DescribeFileError(DWORD error) {
@@ -69,11 +75,11 @@ COutputFile::COutputFile(const std::string& path)
     m_handle = StandardOutputFile();
     return;
   }
-  if (IsDirectory(path)) ThrowUnusable(path, "cannot create: is a directory");
+  if (IsDirectory(path)) ThrowUnusable(path, "cannot write: is a directory");
   if (NamesDevice(path)) {
     m_device = COpenFile(CreateHostFile(path));
     if (!m_device.IsValid()) {
-      ThrowUnusable(path, "cannot create: " + DescribeFileError(GetLastError()));
+      ThrowUnusable(path, "cannot write: " + DescribeFileError(GetLastError()));
     }
     m_handle = m_device.Get();
     return;
@@ -125,9 +131,9 @@ void COutputFile::Finish() {
 }
 
 void RefuseSameFile(const std::string& input, const std::string& output) {
-  if (output == kStandardOutputName) return;
-  std::error_code error;
-  if (std::filesystem::equivalent(HostPath(input), HostPath(output), error)) {
-    ThrowUnusable(output, "is the input file; name another output");
-  }
+  if (NameSameFile(input, output)) ThrowUnusable(output, "is the input file; name another output");
+}
+
+void RefuseModuleFile(const std::string& module, const std::string& output) {
+  if (NameSameFile(module, output)) ThrowUnusable(output, "is the module; name another output");
 }

@@ -56,5 +56,8 @@ class COutputFile {
   std::vector<uint8_t> m_buffer;
 };
 
-// Throws when output names the same file as input: the input would be lost.
+// Throws when output names the same file as input, by another path or a hard
+// link: the input would be lost.
 void RefuseSameFile(const std::string& input, const std::string& output);
+// Throws when output names the module's file, alike: the host would lose it.
+void RefuseModuleFile(const std::string& module, const std::string& output);

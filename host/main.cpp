@@ -70,7 +70,8 @@ constexpr Command kCommands[] = {
      "  --prev, --next     enable the Prev or Next button (default: both hidden)\n"
      "  --press KEY        ok, escape, close, prev, next or enter (default ok); prev\n"
      "                     and next need the button enabled; enter presses Enter\n"
-     "  --screenshot OUT.png  draws the dialog into OUT.png before the press\n"},
+     "  --screenshot OUT.png  draws the dialog into OUT.png before the press ('-':\n"
+     "                     standard output, which then carries the picture alone)\n"},
     {"options",
      "options [--interlace on|off] [--description TEXT] [--compress more|faster] "
      "[--background RRGGBB] [--press ok|cancel|close] [--screenshot OUT.png]",
@@ -83,7 +84,8 @@ constexpr Command kCommands[] = {
      "  --compress more|faster    the compression method\n"
      "  --background RRGGBB       chosen through the colour button and the chooser\n"
      "  --press ok|cancel|close   the button that ends the dialog (default ok)\n"
-     "  --screenshot OUT.png      draws the dialog into OUT.png before the press\n"},
+     "  --screenshot OUT.png      draws the dialog into OUT.png before the press ('-':\n"
+     "                            standard output, which then carries the picture alone)\n"},
 };
 
 void PrintUsage(std::FILE* out) {

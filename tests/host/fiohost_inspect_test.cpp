@@ -178,7 +178,9 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   WriteFile("rose.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 0, 0, 0, 9, 8, 7});
   WriteFile("many.pam", ManyColours());
   fs::create_directory(Work("folder"));
+  fs::create_hard_link(Work("a.png"), Work("link.png"));
   const std::string fiowin = FIOWIN_PATH;
+  const std::string module = (fs::path(FIOHOST_PATH).parent_path() / "PNG32.fio").string();
   // A Windows directory below a file cannot be made, so the settings cannot be written.
   const std::string unwritable = Work("notes.txt") + "/windows";
   struct Case {
@@ -198,7 +200,26 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       {{"info", "missing.png"}, 2, "fiohost: missing.png: cannot open: no such file"},
       {{"write", "missing.pam", "o.png"}, 2, "fiohost: missing.pam: cannot open: no such file"},
       {{"read", "folder", "o.pam"}, 2, "fiohost: folder: cannot open: is a directory"},
-      {{"read", "a.png", "folder"}, 2, "fiohost: folder: cannot create: is a directory"},
+      {{"read", "a.png", "folder"}, 2, "fiohost: folder: cannot write: is a directory"},
+      // A dialog's picture goes out the way every output does, before the dialog shows.
+      {{"props", "a.png", "--screenshot", "folder"},
+       2,
+       "fiohost: folder: cannot write: is a directory"},
+      {{"options", "--screenshot", "no/shot.png"},
+       2,
+       "fiohost: no/shot.png: cannot write: no such folder"},
+      {{"props", "a.png", "--screenshot", "./a.png"},
+       2,
+       "fiohost: ./a.png: is the input file; name another output"},
+      {{"props", "a.png", "--screenshot", "link.png"},
+       2,
+       "fiohost: link.png: is the input file; name another output"},
+      {{"options", "--screenshot", module},
+       2,
+       "fiohost: " + module + ": is the module; name another output"},
+      {{"convert", "a.png", module},
+       2,
+       "fiohost: " + module + ": is the module; name another output"},
       {{"info", "notes.txt"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
       {{"convert", "rose.ppm", "o.png"},
        1,
@@ -253,7 +274,7 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        "FIO_WINDIR=" + ShellQuote(unwritable)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
     ProcessResult result = Run(c.args, c.shellPrefix);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
