@@ -14,6 +14,7 @@
 #include "host/host_failure.h"
 #include "host/host_files.h"
 #include "host/module_loader.h"
+#include "host/settings_folder.h"
 #ifndef _WIN32
 #include "host/screenshot_output.h"
 #include "platform/fio_dialog_script.h"
@@ -110,6 +111,8 @@ void RunOptions(const CommandInput& input) {
 #endif
   const std::string* screenshot = args.Value("--screenshot");
   if (screenshot) RefuseModuleFile(input.modulePath, *screenshot);
+  // The accepted options are saved there when the module unloads.
+  RefuseMissingSettingsFolder();
   CFioModule module(input.modulePath);
 #ifndef _WIN32
   std::optional<CScreenshotOutput> shot;

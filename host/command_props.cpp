@@ -35,12 +35,19 @@ constexpr int kValueFields[] = {IDC_DATA_TYPE,  IDC_WIDTH,     IDC_HEIGHT,   IDC
                                 IDC_INTERLACED};
 
 #ifndef _WIN32
+// "id: text", without the blanks that a field's text may end with (the
+// transparent colour's has one).
+std::string FieldLine(int id, std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return std::to_string(id) + ":" + (text.empty() ? "" : " ") + text;
+}
+
 void ReadValueFields(HWND dialog, void* context) {
   auto* lines = static_cast<std::vector<std::string>*>(context);
   for (int id : kValueFields) {
     char text[300];
     GetDlgItemTextA(dialog, id, text, sizeof text);
-    lines->push_back(std::to_string(id) + ": " + ShownModuleText(text));
+    lines->push_back(FieldLine(id, ShownModuleText(text)));
   }
 }
 

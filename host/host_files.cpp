@@ -33,7 +33,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 bool NameSameFile(const std::string& input, const std::string& output) {
-  if (output == kStandardOutputName) return false;
+  if (input == kStandardInputName || output == kStandardOutputName) return false;
   std::error_code error;
   return std::filesystem::equivalent(HostPath(input), HostPath(output), error);
 }
@@ -54,18 +54,25 @@ COpenFile OpenInputFile(const std::string& path) {
   return file;
 }
 
+std::string InputName(const std::string& path) {
+  return path == kStandardInputName ? "standard input" : path;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  COpenFile file = OpenInputFile(path);
+  COpenFile file;
+  const HFILE handle =
+      path == kStandardInputName ? StandardInputFile() : (file = OpenInputFile(path)).Get();
   std::vector<uint8_t> bytes;
+  // A pipe may give less than was asked before its end: only 0 ends the input.
   for (;;) {
     size_t size = bytes.size();
     bytes.resize(size + kReadChunkBytes);
-    UINT got = _lread(file.Get(), bytes.data() + size, kReadChunkBytes);
+    UINT got = _lread(handle, bytes.data() + size, kReadChunkBytes);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
-      ThrowUnusable(path, "cannot read: " + DescribeFileError(GetLastError()));
+      ThrowUnusable(InputName(path), "cannot read: " + DescribeFileError(GetLastError()));
     }
     bytes.resize(size + got);
-    if (got < kReadChunkBytes) return bytes;
+    if (got == 0) return bytes;
   }
 }
 

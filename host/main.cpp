@@ -44,7 +44,8 @@ constexpr Command kCommands[] = {
     {"write", "write IN OUT.png [--type T] [--no-alpha] [--transparent RRGGBB] [--dpi X[,Y]]",
      RunWrite,
      "Writes a PAM or PNM image (P4, P5, P6, P7) as a PNG through the module, with the\n"
-     "saved settings (see 'fiohost settings'). OUT.png '-': standard output.\n"
+     "saved settings (see 'fiohost settings'). IN '-': standard input; OUT.png '-':\n"
+     "standard output.\n"
      "  --type T           rgb24, rgb16, gray8, index8, index4 or bw1 (default: bw1 for\n"
      "                     black and white, gray8 for grey, rgb24 for colour); rgb16 keeps\n"
      "                     each component's top 5 bits; the indexed types build a palette\n"

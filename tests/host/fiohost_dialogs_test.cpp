@@ -29,6 +29,17 @@ TEST_F(FiohostDialogsTest, PropsPrintsEveryValueFieldAndTheResult) {
   EXPECT_NE(out.find("1008: None\n1009: No\nresult: 1\n"), std::string::npos) << out;
 }
 
+// A field's text is printed without the blanks it may end with.
+TEST_F(FiohostDialogsTest, PropsLinesEndWithTheirText) {
+  for (const char* name : {"tbrn2c08.png", "basn2c08.png", "tp1n3p08.png"}) {
+    const std::string out = RunOk({"props", Suite(name)});
+    EXPECT_EQ(out.find(" \n"), std::string::npos) << name << ":\n" << out;
+    if (std::string(name) == "tbrn2c08.png") {
+      EXPECT_NE(out.find("\n1008: R:255 G:255 B:255\n"), std::string::npos) << out;
+    }
+  }
+}
+
 TEST_F(FiohostDialogsTest, PropsPressesTheButtonAsked) {
   const struct {
     std::vector<std::string> flags;

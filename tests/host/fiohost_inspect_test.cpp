@@ -181,8 +181,9 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   fs::create_hard_link(Work("a.png"), Work("link.png"));
   const std::string fiowin = FIOWIN_PATH;
   const std::string module = (fs::path(FIOHOST_PATH).parent_path() / "PNG32.fio").string();
-  // A Windows directory below a file cannot be made, so the settings cannot be written.
+  // Windows directories that are not there: one below a file, one in a missing chain.
   const std::string unwritable = Work("notes.txt") + "/windows";
+  const std::string missing = Work("no/such/windows");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -239,6 +240,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        2,
        "fiohost: ./a.png: is the input file; name another output"},
       {{"write", "bad.pam", "o.png"}, 2, "fiohost: bad.pam: unknown header line 'X'"},
+      {{"write", "-", "o.png"},
+       2,
+       "fiohost: standard input: unknown header line 'X'",
+       "exec <bad.pam;"},
       {{"write", "rose.ppm", "o.png", "--type", "bw1"},
        2,
        "fiohost: rose.ppm: pixel (1, 0) has colour; bw1 takes grey images only "
@@ -268,10 +273,19 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        2,
        "fiohost: settings: unknown key 'Colour' (the keys are Interlace, Description, Speed, "
        "BkgndRed, BkgndGreen, BkgndBlue)"},
+      // A Windows directory named by FIO_WINDIR is used as it is, never made.
       {{"settings", "Speed=1"},
        2,
-       "fiohost: " + unwritable + "/Tamso32.INI: cannot write: no such folder",
+       "fiohost: " + unwritable + ": no such folder; FIO_WINDIR must name an existing one",
        "FIO_WINDIR=" + ShellQuote(unwritable)},
+      {{"settings"},
+       2,
+       "fiohost: " + missing + ": no such folder; FIO_WINDIR must name an existing one",
+       "FIO_WINDIR=" + ShellQuote(missing)},
+      {{"options", "--description", "Lost"},
+       2,
+       "fiohost: " + missing + ": no such folder; FIO_WINDIR must name an existing one",
+       "FIO_WINDIR=" + ShellQuote(missing)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
@@ -282,6 +296,7 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   }
   EXPECT_FALSE(fs::exists(Work("o.pam")));
   EXPECT_FALSE(fs::exists(Work("o.png")));
+  EXPECT_FALSE(fs::exists(Work("no")));
 }
 
 // Root opens every file, so the fault is shown to a user without privileges.
