@@ -60,7 +60,8 @@ constexpr Command kCommands[] = {
      "Shows the module's saved settings, section \"PNG\" of \"Tamso32.INI\", after\n"
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
-     "BkgndBlue (0 to 255).\n"},
+     "BkgndBlue (0 to 255). A value edited by hand that the module takes otherwise is\n"
+     "shown with what it uses.\n"},
     {"props",
      "props FILE [--prev] [--next] [--press ok|escape|close|prev|next|enter] "
      "[--screenshot OUT.png]",

@@ -16,9 +16,11 @@ void CScreenshotOutput::Shoot(HWND dialog, void* context) {
   self->m_taken = true;
   char problem[512];
   if (FioDrawScreenshot(dialog, Take, self, problem, sizeof problem)) return;
-  if (!self->m_failure) {
-    self->m_failure = std::make_exception_ptr(
-        CHostFailure(kExitUnusable, self->m_file.Name() + ": cannot write: " + problem));
+  try {
+    if (!self->m_failure)
+      ThrowUnusable(self->m_file.Name(), std::string("cannot write: ") + problem);
+  } catch (...) {
+    self->m_failure = std::current_exception();
   }
   FioScriptClear();
 }
