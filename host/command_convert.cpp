@@ -12,6 +12,7 @@ void RunConvert(const CommandInput& input) {
   const std::string& inPath = args.positionals[0];
   const std::string& outPath = args.positionals[1];
   RefuseSameFile(inPath, outPath);
+  RefuseModuleFile(input.modulePath, outPath);
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, inPath);
   HostRows rows = ReadImageRows(module, file);

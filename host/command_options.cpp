@@ -12,8 +12,11 @@
 #include "host/commands.h"
 #include "host/dialog_choice.h"
 #include "host/host_failure.h"
+#include "host/host_files.h"
 #include "host/module_loader.h"
+#include "host/settings_folder.h"
 #ifndef _WIN32
+#include "host/screenshot_output.h"
 #include "platform/fio_dialog_script.h"
 #endif
 
@@ -36,7 +39,9 @@ struct OptionsScript {
   std::optional<std::string> description;  // in the module's code page
   std::optional<int> compression;          // the radio button to click
   std::optional<COLORREF> background;
-  const std::string* screenshot = nullptr;
+#ifndef _WIN32
+  CScreenshotOutput* screenshot = nullptr;
+#endif
   int press = kPressOk;
 };
 
@@ -58,7 +63,7 @@ void PlayOptionsScript(HWND dialog, void* context) {
     FioScriptClick(IDC_BACKGROUND_COLOR);
     FioScriptChooseColor(*script->background);
   }
-  if (script->screenshot) FioScriptScreenshot(script->screenshot->c_str());
+  if (script->screenshot) script->screenshot->QueueShot();
   switch (script->press) {
     case kPressOk:
       FioScriptClick(IDOK);
@@ -90,7 +95,6 @@ OptionsScript ParseOptionsScript(const CommandArgs& args) {
   }
   if (const std::string* v = args.Value("--press"))
     script.press = ParseChoice("--press", *v, kPresses);
-  script.screenshot = args.Value("--screenshot");
   return script;
 }
 
@@ -101,18 +105,27 @@ void RunOptions(const CommandInput& input) {
   // Parsed on both targets, so that a bad value is refused alike; only the
   // POSIX window layer plays it.
   [[maybe_unused]] OptionsScript script = ParseOptionsScript(args);
+#ifdef _WIN32
+  // On Windows the dialog is the real one, for a person to operate.
+  if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
+#endif
+  const std::string* screenshot = args.Value("--screenshot");
+  if (screenshot) RefuseModuleFile(input.modulePath, *screenshot);
+  // The accepted options are saved there when the module unloads.
+  RefuseMissingSettingsFolder();
   CFioModule module(input.modulePath);
 #ifndef _WIN32
+  std::optional<CScreenshotOutput> shot;
+  if (screenshot) script.screenshot = &shot.emplace(*screenshot);
   FioScriptClear();
   FioScriptCall(PlayOptionsScript, &script);
 #else
-  // On Windows the dialog is the real one, for a person to operate.
-  if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
   RefuseWithoutDisplay("options");
 #endif
   const int32_t result = module.ShowDlgSaveOption();
-  std::printf("result: %d\n", result);
-  std::fflush(stdout);
+#ifndef _WIN32
+  if (shot) shot->ThrowFailure();
+#endif
   if (result == -1) ThrowRefused(module.Path(), "the module cannot show its Save Options dialog");
 #ifndef _WIN32
   // Pressing OK over valid options accepts them; 0 then means there was no dialog.
@@ -122,5 +135,9 @@ void RunOptions(const CommandInput& input) {
   if (FioScriptFailures() != 0) {
     ThrowRefused(module.Path(), "the dialog did not take every scripted action");
   }
+  if (shot) shot->Finish();
+  // Standard output that carries the picture carries nothing else.
+  if (shot && shot->TakesStandardOutput()) return;
 #endif
+  std::printf("result: %d\n", result);
 }

@@ -1,6 +1,7 @@
 // fiohost props: the module's Properties dialog for a file, operated by the
 // scripted user; prints each value field as the dialog holds it, then the result.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "host/commands.h"
 #include "host/dialog_choice.h"
 #include "host/host_failure.h"
+#include "host/host_files.h"
 #include "host/png_input.h"
 #ifndef _WIN32
+#include "host/screenshot_output.h"
 #include "platform/fio_dialog_script.h"
 #endif
 
@@ -32,12 +35,19 @@ constexpr int kValueFields[] = {IDC_DATA_TYPE,  IDC_WIDTH,     IDC_HEIGHT,   IDC
                                 IDC_INTERLACED};
 
 #ifndef _WIN32
+// "id: text", without the blanks that a field's text may end with (the
+// transparent colour's has one).
+std::string FieldLine(int id, std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return std::to_string(id) + ":" + (text.empty() ? "" : " ") + text;
+}
+
 void ReadValueFields(HWND dialog, void* context) {
   auto* lines = static_cast<std::vector<std::string>*>(context);
   for (int id : kValueFields) {
     char text[300];
     GetDlgItemTextA(dialog, id, text, sizeof text);
-    lines->push_back(std::to_string(id) + ": " + ShownModuleText(text));
+    lines->push_back(FieldLine(id, ShownModuleText(text)));
   }
 }
 
@@ -85,29 +95,43 @@ void RunProps(const CommandInput& input) {
   RefuseDisabledPress(press, args);
   const std::string* screenshot = args.Value("--screenshot");
   const std::string& path = args.positionals[0];
+#ifdef _WIN32
+  // On Windows the dialog is the real one, for a person to operate.
+  (void)press;
+  if (pressName || screenshot)
+    ThrowUsage("props: --press and --screenshot need the POSIX window layer");
+#else
+  if (screenshot) {
+    RefuseSameFile(path, *screenshot);
+    RefuseModuleFile(input.modulePath, *screenshot);
+  }
+#endif
 
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, path);
   std::vector<std::string> fields;
 #ifndef _WIN32
+  std::optional<CScreenshotOutput> shot;
+  if (screenshot) shot.emplace(*screenshot);
   FioScriptClear();
-  if (screenshot) FioScriptScreenshot(screenshot->c_str());
+  if (shot) shot->QueueShot();
   FioScriptCall(ReadValueFields, &fields);
   QueuePress(press);
 #else
-  // On Windows the dialog is the real one, for a person to operate.
-  (void)press;
-  if (pressName || screenshot)
-    ThrowUsage("props: --press and --screenshot need the POSIX window layer");
   RefuseWithoutDisplay("props");
 #endif
   const int32_t result = module.ShowDlgFileData(file.record.Get(), args.Has("--prev") ? 1 : 0,
                                                 args.Has("--next") ? 1 : 0);
-  for (const std::string& line : fields) std::printf("%s\n", line.c_str());
-  std::printf("result: %d\n", result);
-  std::fflush(stdout);
+#ifndef _WIN32
+  if (shot) shot->ThrowFailure();
+#endif
   if (result == 0) ThrowRefused(path, "the module cannot show its Properties dialog");
 #ifndef _WIN32
   if (FioScriptFailures() != 0) ThrowRefused(path, "the dialog did not take every scripted action");
+  if (shot) shot->Finish();
+  // Standard output that carries the picture carries nothing else.
+  if (shot && shot->TakesStandardOutput()) return;
 #endif
+  for (const std::string& line : fields) std::printf("%s\n", line.c_str());
+  std::printf("result: %d\n", result);
 }

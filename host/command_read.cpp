@@ -12,6 +12,7 @@ void RunRead(const CommandInput& input) {
   const std::string& pngPath = args.positionals[0];
   const std::string& pamPath = args.positionals[1];
   RefuseSameFile(pngPath, pamPath);
+  RefuseModuleFile(input.modulePath, pamPath);
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, pngPath);
   ImageShape shape = ReadImageShape(file);

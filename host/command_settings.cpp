@@ -12,6 +12,7 @@
 #include "host/commands.h"
 #include "host/host_failure.h"
 #include "host/host_files.h"
+#include "host/settings_folder.h"
 
 namespace {
 
@@ -101,18 +102,45 @@ std::string SettingsFilePath() {
   return (std::filesystem::path(directory) / kSettingsFile).string();
 }
 
+// What the module makes of a stored value, read as its settings loader reads
+// it: a number through GetPrivateProfileIntA, a switch as off or on, a colour
+// component as its low byte, a text cut to the Description's length.
+std::string UsedValue(const SettingKey& key, const std::string& stored) {
+  const UINT number = GetPrivateProfileIntA(kSection, key.name, 0, kSettingsFile);
+  switch (key.kind) {
+    case ValueKind::kSwitch:
+      return number != 0 ? "1" : "0";
+    case ValueKind::kComponent:
+      return std::to_string(static_cast<BYTE>(number));
+    case ValueKind::kText:
+      break;
+  }
+  return stored.substr(0, kDescriptionChars);
+}
+
+// A stored value that the module takes otherwise is shown with what it uses.
+std::string UsedValueNote(const SettingKey& key, const std::string& stored) {
+  const std::string used = UsedValue(key, stored);
+  if (used == stored) return "";
+  if (key.kind == ValueKind::kText) {
+    return " (the module uses its first " + std::to_string(kDescriptionChars) + " characters)";
+  }
+  return " (the module uses " + used + ")";
+}
+
 void ShowSettings(const std::string& path) {
   std::error_code error;
   bool exists = std::filesystem::exists(path, error);
   std::printf("file: %s%s\n", ShownModuleText(ModuleTextFromTypedOrMarked(path)).c_str(),
               exists ? "" : " (not written yet)");
   for (const SettingKey& key : kKeys) {
-    char value[kDescriptionChars + 2];
+    // Longer than any value the module keeps, so that what the file holds is shown.
+    char value[4 * kDescriptionChars];
     GetPrivateProfileStringA(kSection, key.name, kAbsent, value, sizeof value, kSettingsFile);
     bool absent = std::string(value) == kAbsent;
     std::string shown = ShownModuleText(absent ? key.defaultValue : value);
-    std::printf("%s:%s%s%s\n", key.name, shown.empty() ? "" : " ", shown.c_str(),
-                absent ? " (default)" : "");
+    std::string note = absent ? " (default)" : UsedValueNote(key, value);
+    std::printf("%s:%s%s%s\n", key.name, shown.empty() ? "" : " ", shown.c_str(), note.c_str());
   }
 }
 
@@ -122,6 +150,7 @@ void RunSettings(const CommandInput& input) {
   CommandArgs args = ParseCommandArgs("settings", input.args, {}, 0, SIZE_MAX);
   std::vector<Change> changes;
   for (const std::string& arg : args.positionals) changes.push_back(ParseChange(arg));
+  RefuseMissingSettingsFolder();
   std::string path = SettingsFilePath();
   for (const Change& change : changes) {
     if (!WritePrivateProfileStringA(kSection, change.key->name, change.value.c_str(),

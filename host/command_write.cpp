@@ -57,8 +57,8 @@ WriteRequest ParseWriteRequest(const CommandArgs& args) {
 
 PnmImage ReadPnmFile(const std::string& path) {
   std::vector<uint8_t> bytes = ReadFileBytes(path);
-  RefusePngInput(path, bytes);
-  return ReportInputProblems(path, [&] { return ParsePnm(bytes); });
+  RefusePngInput(InputName(path), bytes);
+  return ReportInputProblems(InputName(path), [&] { return ParsePnm(bytes); });
 }
 
 // The image in the rows of its type. The file's bytes and its samples are let
@@ -68,10 +68,11 @@ EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request)
   const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
   bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
   if (keepAlpha && !type.carriesAlpha) {
-    ThrowUnusable(path, std::string(type.name) +
-                            " cannot carry the image's alpha channel; add --no-alpha to drop it");
+    ThrowUnusable(InputName(path),
+                  std::string(type.name) +
+                      " cannot carry the image's alpha channel; add --no-alpha to drop it");
   }
-  return ReportInputProblems(path, [&] { return EncodeImage(image, type, keepAlpha); });
+  return ReportInputProblems(InputName(path), [&] { return EncodeImage(image, type, keepAlpha); });
 }
 
 // The record a host passes to tfDLLFileWrite for the image.
@@ -106,12 +107,14 @@ void RunWrite(const CommandInput& input) {
   const std::string& inPath = args.positionals[0];
   const std::string& outPath = args.positionals[1];
   RefuseSameFile(inPath, outPath);
+  RefuseModuleFile(input.modulePath, outPath);
 
   EncodedImage encoded = ReadAndEncode(inPath, request);
   COwnedPalette palette;
   if (!encoded.palette.empty()) {
     palette = CreateLogicalPalette(encoded.palette);
-    if (!palette.IsValid()) ThrowUnusable(inPath, "cannot create a palette for its colours");
+    if (!palette.IsValid())
+      ThrowUnusable(InputName(inPath), "cannot create a palette for its colours");
   }
   COwnedGlobal record = BuildWriteRecord(encoded.rows, palette.Get(), request);
 

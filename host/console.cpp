@@ -21,6 +21,9 @@
 HFILE StandardOutputFile() {
   return static_cast<HFILE>(reinterpret_cast<INT_PTR>(GetStdHandle(STD_OUTPUT_HANDLE)));
 }
+HFILE StandardInputFile() {
+  return static_cast<HFILE>(reinterpret_cast<INT_PTR>(GetStdHandle(STD_INPUT_HANDLE)));
+}
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
@@ -32,6 +35,7 @@ void ForgetStreamError() { _doserrno = 0; }
 
 // An HFILE is a file descriptor.
 HFILE StandardOutputFile() { return STDOUT_FILENO; }
+HFILE StandardInputFile() { return STDIN_FILENO; }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 

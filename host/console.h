@@ -6,8 +6,10 @@
 
 #include "platform/win32.h"
 
-// Standard output as a file handle that _lwrite writes to.
+// Standard output as a file handle that _lwrite writes to, and standard
+// input as one that _lread reads.
 HFILE StandardOutputFile();
+HFILE StandardInputFile();
 
 // Whether the stream is shown on a terminal, where progress may be drawn.
 bool IsTerminal(std::FILE* stream);

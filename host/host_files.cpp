@@ -32,6 +32,12 @@ bool IsDirectory(const std::string& path) {
   return std::filesystem::is_directory(HostPath(path), error);
 }
 
+bool NameSameFile(const std::string& input, const std::string& output) {
+  if (input == kStandardInputName || output == kStandardOutputName) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(HostPath(input), HostPath(output), error);
+}
+
 }  // namespace
 
 std::string DescribeFileError(DWORD error) {
@@ -48,18 +54,25 @@ COpenFile OpenInputFile(const std::string& path) {
   return file;
 }
 
+std::string InputName(const std::string& path) {
+  return path == kStandardInputName ? "standard input" : path;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  COpenFile file = OpenInputFile(path);
+  COpenFile file;
+  const HFILE handle =
+      path == kStandardInputName ? StandardInputFile() : (file = OpenInputFile(path)).Get();
   std::vector<uint8_t> bytes;
+  // A pipe may give less than was asked before its end: only 0 ends the input.
   for (;;) {
     size_t size = bytes.size();
     bytes.resize(size + kReadChunkBytes);
-    UINT got = _lread(file.Get(), bytes.data() + size, kReadChunkBytes);
+    UINT got = _lread(handle, bytes.data() + size, kReadChunkBytes);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
-      ThrowUnusable(path, "cannot read: " + DescribeFileError(GetLastError()));
+      ThrowUnusable(InputName(path), "cannot read: " + DescribeFileError(GetLastError()));
     }
     bytes.resize(size + got);
-    if (got < kReadChunkBytes) return bytes;
+    if (got == 0) return bytes;
   }
 }
 
@@ -69,11 +82,11 @@ COutputFile::COutputFile(const std::string& path)
     m_handle = StandardOutputFile();
     return;
   }
-  if (IsDirectory(path)) ThrowUnusable(path, "cannot create: is a directory");
+  if (IsDirectory(path)) ThrowUnusable(path, "cannot write: is a directory");
   if (NamesDevice(path)) {
     m_device = COpenFile(CreateHostFile(path));
     if (!m_device.IsValid()) {
-      ThrowUnusable(path, "cannot create: " + DescribeFileError(GetLastError()));
+      ThrowUnusable(path, "cannot write: " + DescribeFileError(GetLastError()));
     }
     m_handle = m_device.Get();
     return;
@@ -125,9 +138,9 @@ void COutputFile::Finish() {
 }
 
 void RefuseSameFile(const std::string& input, const std::string& output) {
-  if (output == kStandardOutputName) return;
-  std::error_code error;
-  if (std::filesystem::equivalent(HostPath(input), HostPath(output), error)) {
-    ThrowUnusable(output, "is the input file; name another output");
-  }
+  if (NameSameFile(input, output)) ThrowUnusable(output, "is the input file; name another output");
+}
+
+void RefuseModuleFile(const std::string& module, const std::string& output) {
+  if (NameSameFile(module, output)) ThrowUnusable(output, "is the module; name another output");
 }

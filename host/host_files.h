@@ -1,5 +1,5 @@
 // The files the host opens itself: its inputs, and the outputs that it or the
-// module writes, "-" naming standard output. Every failure names the file and
+// module writes, "-" naming standard input or output. Every failure names the file and
 // says what went wrong in the same words wherever it happens.
 #pragma once
 
@@ -11,8 +11,13 @@
 #include "host/owned_handles.h"
 #include "host/replacement_file.h"
 
-// The output name that means standard output.
+// The output name that means standard output, and the input name that means
+// standard input.
 constexpr char kStandardOutputName[] = "-";
+constexpr char kStandardInputName[] = "-";
+
+// The name messages use for an input: the path, or "standard input".
+std::string InputName(const std::string& path);
 
 // The system's reason for a file error, in lower case.
 std::string DescribeFileError(DWORD error);
@@ -20,7 +25,8 @@ std::string DescribeFileError(DWORD error);
 // Opens a file to read; throws an unusable-input failure naming it.
 COpenFile OpenInputFile(const std::string& path);
 
-// The whole file; throws an unusable-input failure naming it.
+// The whole file, or all of standard input for "-"; throws an unusable-input
+// failure naming it.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // An output file, begun at construction, or standard output. A file is
@@ -56,5 +62,8 @@ class COutputFile {
   std::vector<uint8_t> m_buffer;
 };
 
-// Throws when output names the same file as input: the input would be lost.
+// Throws when output names the same file as input, by another path or a hard
+// link: the input would be lost.
 void RefuseSameFile(const std::string& input, const std::string& output);
+// Throws when output names the module's file, alike: the host would lose it.
+void RefuseModuleFile(const std::string& module, const std::string& output);

@@ -44,7 +44,8 @@ constexpr Command kCommands[] = {
     {"write", "write IN OUT.png [--type T] [--no-alpha] [--transparent RRGGBB] [--dpi X[,Y]]",
      RunWrite,
      "Writes a PAM or PNM image (P4, P5, P6, P7) as a PNG through the module, with the\n"
-     "saved settings (see 'fiohost settings'). OUT.png '-': standard output.\n"
+     "saved settings (see 'fiohost settings'). IN '-': standard input; OUT.png '-':\n"
+     "standard output.\n"
      "  --type T           rgb24, rgb16, gray8, index8, index4 or bw1 (default: bw1 for\n"
      "                     black and white, gray8 for grey, rgb24 for colour); rgb16 keeps\n"
      "                     each component's top 5 bits; the indexed types build a palette\n"
@@ -59,7 +60,8 @@ constexpr Command kCommands[] = {
      "Shows the module's saved settings, section \"PNG\" of \"Tamso32.INI\", after\n"
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
-     "BkgndBlue (0 to 255).\n"},
+     "BkgndBlue (0 to 255). A value edited by hand that the module takes otherwise is\n"
+     "shown with what it uses.\n"},
     {"props",
      "props FILE [--prev] [--next] [--press ok|escape|close|prev|next|enter] "
      "[--screenshot OUT.png]",
@@ -70,7 +72,8 @@ constexpr Command kCommands[] = {
      "  --prev, --next     enable the Prev or Next button (default: both hidden)\n"
      "  --press KEY        ok, escape, close, prev, next or enter (default ok); prev\n"
      "                     and next need the button enabled; enter presses Enter\n"
-     "  --screenshot OUT.png  draws the dialog into OUT.png before the press\n"},
+     "  --screenshot OUT.png  draws the dialog into OUT.png before the press ('-':\n"
+     "                     standard output, which then carries the picture alone)\n"},
     {"options",
      "options [--interlace on|off] [--description TEXT] [--compress more|faster] "
      "[--background RRGGBB] [--press ok|cancel|close] [--screenshot OUT.png]",
@@ -83,7 +86,8 @@ constexpr Command kCommands[] = {
      "  --compress more|faster    the compression method\n"
      "  --background RRGGBB       chosen through the colour button and the chooser\n"
      "  --press ok|cancel|close   the button that ends the dialog (default ok)\n"
-     "  --screenshot OUT.png      draws the dialog into OUT.png before the press\n"},
+     "  --screenshot OUT.png      draws the dialog into OUT.png before the press ('-':\n"
+     "                            standard output, which then carries the picture alone)\n"},
 };
 
 void PrintUsage(std::FILE* out) {

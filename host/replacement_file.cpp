@@ -165,7 +165,7 @@ CReplacementFile::CReplacementFile(const std::string& path, const std::string& n
   // The name is a new one in the output's folder: what is not found is the folder.
   if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
   if (m_handle == HFILE_ERROR) {
-    ThrowUnusable(m_name, "cannot create: " + DescribeFileError(error));
+    ThrowUnusable(m_name, "cannot write: " + DescribeFileError(error));
   }
   SetFileToRemoveOnInterrupt(m_temporaryPath.c_str());
   TakeOverAttributes(m_path, m_handle);
@@ -195,7 +195,7 @@ void CReplacementFile::Commit() {
   error = RenameOver(m_temporaryPath, m_path);
   if (error != NO_ERROR) {
     Discard();
-    ThrowUnusable(m_name, "cannot replace: " + DescribeFileError(error));
+    ThrowUnusable(m_name, "cannot write: " + DescribeFileError(error));
   }
   SetFileToRemoveOnInterrupt(nullptr);
   m_temporaryPath.clear();

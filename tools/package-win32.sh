@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows target and makes the package a user installs:
-# dist/PNG32.fio-VERSION-win32.zip with PNG32.fio, README.txt, the licences of
-# what is linked into the module and SHA256SUMS. VERSION is the module's own
+# dist/PNG32.fio-VERSION-win32.zip with PNG32.fio, fiohost.exe to check it,
+# README.txt (naming the libpng and zlib sources built in), the licences of
+# what is linked into them and SHA256SUMS. VERSION is the module's own
 # (its version resource); one commit gives the same zip wherever it is cloned.
 #
 #   bash tools/package-win32.sh [BUILD_DIR [DIST_DIR]] [-- cmake options...]
@@ -42,8 +43,23 @@ gcc_copyright=/usr/share/doc/gcc-mingw-w64-base/copyright
 grep -q "^1. Grant of Additional Permission" "$work/gcc-runtime.txt" ||
   { echo "package-win32: $gcc_copyright: no GCC Runtime Library Exception found" >&2; exit 1; }
 
-python3 "$root/tools/package/make_zip.py" "$build/bin/PNG32.fio" "$root/tools/package/README.txt" \
-  "$dist" "$epoch" \
+# What the module was built from, for README.txt: each library's own version
+# (from its header), the Debian source package's, and the newer one that could
+# not be downloaded, if any.
+built_from() {  # NAME HEADER MACRO SOURCE_PACKAGE
+  local dir=$deps/$1 upstream
+  upstream=$(sed -n "s/^#define $3 \"\([^\"]*\)\".*/\1/p" "$dir/include/$2")
+  [ -n "$upstream" ] || { echo "package-win32: $dir/include/$2: no $3" >&2; exit 1; }
+  echo "  $1 $upstream, from Debian's source package $4 $(cat "$dir/.source-version")"
+  if [ -f "$dir/.newest-version" ]; then
+    echo "    (the newest, $(cat "$dir/.newest-version"), could not be downloaded)"
+  fi
+}
+built=$(built_from libpng png.h PNG_LIBPNG_VER_STRING libpng1.6
+        built_from zlib zlib.h ZLIB_VERSION zlib)
+
+python3 "$root/tools/package/make_zip.py" "$build/bin/PNG32.fio" "$build/bin/fiohost.exe" \
+  "$root/tools/package/README.txt" "$dist" "$epoch" "@BUILT_FROM@=$built" \
   LICENSE-libpng.txt="$deps/libpng/LICENSE" \
   LICENSE-zlib.txt="$deps/zlib/LICENSE" \
   LICENSE-gcc-runtime.txt="$work/gcc-runtime.txt" \

@@ -54,7 +54,7 @@ test_package() {
     "$clone/source/tools/package-win32.sh" "$clone/build" "$clone/dist" -- -DFIO_BUILD_TESTS=OFF \
     >/dev/null
   python3 "$root/tests/win32/check_package.py" "${package[0]}" "$build/bin/PNG32.fio" \
-    "$clone/dist/$(basename "${package[0]}")"
+    "$build/deps" "$clone/dist/$(basename "${package[0]}")"
   rm -rf "$clone"
 }
 

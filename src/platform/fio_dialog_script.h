@@ -72,8 +72,17 @@ int FioScriptPending(void);
 // Actions dropped or failed (a screenshot not written) since FioScriptClear.
 int FioScriptFailures(void);
 
-// Draws window (a dialog, with the modal windows under it) into a PNG file now;
-// FALSE with one line on standard error naming the file when it cannot.
+// Takes a screenshot's PNG bytes in order; FALSE refuses them and ends the picture.
+typedef BOOL (*FioScreenshotSink)(void* context, const void* bytes, size_t size);
+
+// Draws window (a dialog, with the modal windows under it) as a PNG into sink
+// now. FALSE when it cannot: problem (problemSize bytes, may be null) then says
+// why, and is empty when it was the sink that refused.
+BOOL FioDrawScreenshot(HWND window, FioScreenshotSink sink, void* context, char* problem,
+                       int problemSize);
+
+// Draws window into a PNG file now; FALSE with one line on standard error
+// naming the file when it cannot, and no file left.
 BOOL FioSaveScreenshot(HWND window, const char* path);
 
 // One pixel of a window's surface, in its client coordinates; CLR_INVALID

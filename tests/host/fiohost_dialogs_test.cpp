@@ -29,6 +29,17 @@ TEST_F(FiohostDialogsTest, PropsPrintsEveryValueFieldAndTheResult) {
   EXPECT_NE(out.find("1008: None\n1009: No\nresult: 1\n"), std::string::npos) << out;
 }
 
+// A field's text is printed without the blanks it may end with.
+TEST_F(FiohostDialogsTest, PropsLinesEndWithTheirText) {
+  for (const char* name : {"tbrn2c08.png", "basn2c08.png", "tp1n3p08.png"}) {
+    const std::string out = RunOk({"props", Suite(name)});
+    EXPECT_EQ(out.find(" \n"), std::string::npos) << name << ":\n" << out;
+    if (std::string(name) == "tbrn2c08.png") {
+      EXPECT_NE(out.find("\n1008: R:255 G:255 B:255\n"), std::string::npos) << out;
+    }
+  }
+}
+
 TEST_F(FiohostDialogsTest, PropsPressesTheButtonAsked) {
   const struct {
     std::vector<std::string> flags;
@@ -85,6 +96,33 @@ TEST_F(FiohostDialogsTest, ScreenshotsAreWrittenAsPngFiles) {
     EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
     EXPECT_TRUE(PassesPngcheck(Work(name))) << name;
   }
+}
+
+// "-" names standard output, which then carries the picture alone; a file
+// named takes the new picture in place of what it held.
+TEST_F(FiohostDialogsTest, ScreenshotsGoToStandardOutputOrReplaceAFile) {
+  WriteFile("props.png", {'o', 'l', 'd'});
+  RunOk({"props", Suite("basn2c08.png"), "--screenshot", "props.png"});
+  const std::vector<uint8_t> file = ReadFile(Work("props.png"));
+  const std::string piped = RunOk({"props", Suite("basn2c08.png"), "--screenshot", "-"});
+  EXPECT_TRUE(std::vector<uint8_t>(piped.begin(), piped.end()) == file)
+      << piped.size() << " bytes on standard output, " << file.size() << " in the file";
+  EXPECT_TRUE(PassesPngcheck(Work("props.png")));
+  const std::string options = RunOk({"options", "--screenshot", "-"});
+  EXPECT_EQ(options.substr(1, 3), "PNG");
+  EXPECT_EQ(options.find("result:"), std::string::npos);
+}
+
+// A picture that cannot be drawn ends the dialog as its close box would:
+// the options the script went on to set are not saved.
+TEST_F(FiohostDialogsTest, AFailedScreenshotKeepsTheSettings) {
+  RunOk({"options", "--description", "Kept"});
+  const ProcessResult result = Run({"options", "--description", "Lost", "--screenshot", "shot.png"},
+                                   "FIO_FONT=/no/font.ttf");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(Settings().find("Description=Kept"), std::string::npos) << Settings();
+  EXPECT_FALSE(std::filesystem::exists(Work("shot.png")));
 }
 
 TEST_F(FiohostDialogsTest, UsageErrorsNameTheOption) {

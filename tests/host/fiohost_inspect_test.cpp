@@ -178,9 +178,12 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   WriteFile("rose.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 0, 0, 0, 9, 8, 7});
   WriteFile("many.pam", ManyColours());
   fs::create_directory(Work("folder"));
+  fs::create_hard_link(Work("a.png"), Work("link.png"));
   const std::string fiowin = FIOWIN_PATH;
-  // A Windows directory below a file cannot be made, so the settings cannot be written.
+  const std::string module = (fs::path(FIOHOST_PATH).parent_path() / "PNG32.fio").string();
+  // Windows directories that are not there: one below a file, one in a missing chain.
   const std::string unwritable = Work("notes.txt") + "/windows";
+  const std::string missing = Work("no/such/windows");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -198,7 +201,26 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       {{"info", "missing.png"}, 2, "fiohost: missing.png: cannot open: no such file"},
       {{"write", "missing.pam", "o.png"}, 2, "fiohost: missing.pam: cannot open: no such file"},
       {{"read", "folder", "o.pam"}, 2, "fiohost: folder: cannot open: is a directory"},
-      {{"read", "a.png", "folder"}, 2, "fiohost: folder: cannot create: is a directory"},
+      {{"read", "a.png", "folder"}, 2, "fiohost: folder: cannot write: is a directory"},
+      // A dialog's picture goes out the way every output does, before the dialog shows.
+      {{"props", "a.png", "--screenshot", "folder"},
+       2,
+       "fiohost: folder: cannot write: is a directory"},
+      {{"options", "--screenshot", "no/shot.png"},
+       2,
+       "fiohost: no/shot.png: cannot write: no such folder"},
+      {{"props", "a.png", "--screenshot", "./a.png"},
+       2,
+       "fiohost: ./a.png: is the input file; name another output"},
+      {{"props", "a.png", "--screenshot", "link.png"},
+       2,
+       "fiohost: link.png: is the input file; name another output"},
+      {{"options", "--screenshot", module},
+       2,
+       "fiohost: " + module + ": is the module; name another output"},
+      {{"convert", "a.png", module},
+       2,
+       "fiohost: " + module + ": is the module; name another output"},
       {{"info", "notes.txt"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
       {{"convert", "rose.ppm", "o.png"},
        1,
@@ -218,6 +240,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        2,
        "fiohost: ./a.png: is the input file; name another output"},
       {{"write", "bad.pam", "o.png"}, 2, "fiohost: bad.pam: unknown header line 'X'"},
+      {{"write", "-", "o.png"},
+       2,
+       "fiohost: standard input: unknown header line 'X'",
+       "exec <bad.pam;"},
       {{"write", "rose.ppm", "o.png", "--type", "bw1"},
        2,
        "fiohost: rose.ppm: pixel (1, 0) has colour; bw1 takes grey images only "
@@ -247,13 +273,22 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        2,
        "fiohost: settings: unknown key 'Colour' (the keys are Interlace, Description, Speed, "
        "BkgndRed, BkgndGreen, BkgndBlue)"},
+      // A Windows directory named by FIO_WINDIR is used as it is, never made.
       {{"settings", "Speed=1"},
        2,
-       "fiohost: " + unwritable + "/Tamso32.INI: cannot write: no such folder",
+       "fiohost: " + unwritable + ": no such folder; FIO_WINDIR must name an existing one",
        "FIO_WINDIR=" + ShellQuote(unwritable)},
+      {{"settings"},
+       2,
+       "fiohost: " + missing + ": no such folder; FIO_WINDIR must name an existing one",
+       "FIO_WINDIR=" + ShellQuote(missing)},
+      {{"options", "--description", "Lost"},
+       2,
+       "fiohost: " + missing + ": no such folder; FIO_WINDIR must name an existing one",
+       "FIO_WINDIR=" + ShellQuote(missing)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
     ProcessResult result = Run(c.args, c.shellPrefix);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, "");
@@ -261,6 +296,7 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   }
   EXPECT_FALSE(fs::exists(Work("o.pam")));
   EXPECT_FALSE(fs::exists(Work("o.png")));
+  EXPECT_FALSE(fs::exists(Work("no")));
 }
 
 // Root opens every file, so the fault is shown to a user without privileges.

@@ -90,12 +90,33 @@ TEST_F(FiohostOutputsTest, AFailedRunLeavesTheOldOutputAsItWas) {
        "trap '' XFSZ; ulimit -f 1000;",
        1,
        "fiohost: old.png: the module could not write the file (result 0)"},
+      // A dialog's picture, stopped by the limit midway or not drawn at all.
+      {{"props", "in.png", "--screenshot", "old.png"},
+       "trap '' XFSZ; ulimit -f 4;",
+       2,
+       "fiohost: old.png: cannot write: the disk is full or the file too large"},
+      {{"options", "--screenshot", "old.png"},
+       "trap '' XFSZ; ulimit -f 4;",
+       2,
+       "fiohost: old.png: cannot write: the disk is full or the file too large"},
+      {{"options", "--description", "Lost", "--screenshot", "old.png"},
+       "FIO_FONT=/no/font.ttf",
+       2,
+       "fiohost: old.png: cannot write: the font /no/font.ttf named by FIO_FONT cannot be read: "
+       "No such file or directory"},
+      {{"props", "in.png", "--screenshot", "old.png"},
+       "FIO_FONT=/no/font.ttf",
+       2,
+       "fiohost: old.png: cannot write: the font /no/font.ttf named by FIO_FONT cannot be read: "
+       "No such file or directory"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.shellPrefix);
     Remember();
     ProcessResult result = Run(c.args, c.shellPrefix);
     EXPECT_EQ(result.status, c.status);
+    // A failed command prints no result of its own.
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.line + "\n");
     ExpectUnchanged(c.args.back());
   }
@@ -172,7 +193,7 @@ TEST_F(FiohostOutputsTest, AnOutputTheUserMayNotWriteIsLeftAsItWas) {
   Remember();
   ProcessResult result = Run({"write", "in.pam", "old.png"}, user);
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "fiohost: old.png: cannot create: permission denied\n");
+  EXPECT_EQ(result.err, "fiohost: old.png: cannot write: permission denied\n");
   ExpectUnchanged("old.png");
 }
 
@@ -194,6 +215,8 @@ TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
       {{"convert", "in.png", "-"},
        1,
        "fiohost: standard output: the module could not write the file (result 0)\n"},
+      {{"props", "in.png", "--screenshot", "-"}, 2, cannotWrite},
+      {{"options", "--screenshot", "-"}, 2, cannotWrite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -369,6 +369,45 @@ TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
   EXPECT_EQ(info["interlaced"], "1");
 }
 
+// "-" is standard input, read to its end, as outputs take "-" as standard output.
+TEST_F(FiohostWriteTest, WriteTakesStandardInput) {
+  WriteFile("in.pam", FormatPam(Synthesize(ImageKind::kRgb, 300, 200, SixteenColors)));
+  RunOk({"write", "in.pam", "file.png"});
+  const ProcessResult piped = Run({"write", "-", "piped.png"}, "cat in.pam |");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  RunOk({"read", "file.png", "file.pam"});
+  RunOk({"read", "piped.png", "piped.pam"});
+  EXPECT_TRUE(ReadFile("piped.pam") == ReadFile("file.pam"));
+  EXPECT_TRUE(ReadFile("piped.pam") == ReadFile("in.pam"));
+}
+
+// A hand-edited file: each value is shown as the file has it, and beside it
+// what the module makes of it when that differs; the module does as shown.
+TEST_F(FiohostWriteTest, SettingsShowWhatTheModuleUsesOfAHandEditedValue) {
+  const std::string description(300, 'd');
+  const std::string text =
+      "[PNG]\nInterlace=7\nSpeed=abc\nBkgndRed=999\nBkgndGreen=01\n"
+      "BkgndBlue=-1\nDescription=" +
+      description + "\n";
+  const std::string settings = (WindowsDirectory() / "Tamso32.INI").string();
+  WriteFile(settings, std::vector<uint8_t>(text.begin(), text.end()));
+  const std::string shown = RunOk({"settings"});
+  for (const std::string& line : std::vector<std::string>{
+           "Interlace: 7 (the module uses 1)\n", "Speed: abc (the module uses 0)\n",
+           "BkgndRed: 999 (the module uses 231)\n", "BkgndGreen: 01 (the module uses 1)\n",
+           "BkgndBlue: -1 (the module uses 255)\n",
+           "Description: " + description + " (the module uses its first 250 characters)\n"}) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
+  }
+  WriteFile("in.pam", FormatPam(Synthesize(ImageKind::kRgb, 4, 4, SixteenColors)));
+  RunOk({"write", "in.pam", "out.png"});
+  EXPECT_EQ(ReadIhdr(ReadFile("out.png")).interlace, 1);
+  const std::string report = PngcheckReport(Work("out.png"));
+  EXPECT_NE(report.find("red = 0x00e7, green = 0x0001, blue = 0x00ff"), std::string::npos)
+      << report;
+  EXPECT_EQ(InfoFields(RunOk({"info", "out.png"}))["descriptionText"], description.substr(0, 250));
+}
+
 // A run that has the module loaded while another process saves a setting
 // leaves that setting as saved: its input is a FIFO, so the run waits with the
 // module loaded until the test has changed the setting and then feeds it.

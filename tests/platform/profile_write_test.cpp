@@ -173,16 +173,29 @@ TEST_F(ProfileWrite, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Tamso32.INI"});
 }
 
-TEST(ProfileWriteDirectory, CreatesTheWindowsDirectoryWhenWriting) {
+// The default Windows directory is made on the first write, with its parents.
+TEST(ProfileWriteDirectory, CreatesTheDefaultWindowsDirectoryWhenWriting) {
   ScopedTempDir root;
-  std::string windir = root / "config/fio";
-  ScopedEnv env("FIO_WINDIR", windir.c_str());
+  ScopedEnv named("FIO_WINDIR", nullptr);
+  ScopedEnv config("XDG_CONFIG_HOME", (root / "config").c_str());
+  const std::string windir = root / "config/fio";
   char buffer[8];
   EXPECT_EQ(GetPrivateProfileStringA("PNG", "Speed", "0", buffer, sizeof buffer, "Tamso32.INI"),
             1u);
-  EXPECT_FALSE(std::filesystem::exists(windir)) << "reading creates nothing";
+  EXPECT_FALSE(std::filesystem::exists(root / "config")) << "reading creates nothing";
   ASSERT_TRUE(WritePrivateProfileStringA("PNG", "Speed", "1", "Tamso32.INI"));
   EXPECT_EQ(ReadAll(windir + "/Tamso32.INI"), "[PNG]\nSpeed=1\n");
+}
+
+// A directory that FIO_WINDIR names is used as it is: a missing one is not made.
+TEST(ProfileWriteDirectory, FailsWhenTheNamedWindowsDirectoryIsMissing) {
+  ScopedTempDir root;
+  const std::string windir = root / "no/such/dir";
+  ScopedEnv env("FIO_WINDIR", windir.c_str());
+  SetLastError(kSentinelError);
+  EXPECT_FALSE(WritePrivateProfileStringA("PNG", "Speed", "1", "Tamso32.INI"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(std::filesystem::exists(root / "no"));
 }
 
 TEST(ProfileWriteDirectory, FailsWhenTheWindowsDirectoryCannotBeMade) {

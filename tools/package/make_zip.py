@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Makes the user's package of the Windows target: one zip with the module, its README,
-the licences of what is linked into it, and SHA256SUMS over those.
+"""Makes the user's package of the Windows target: one zip with the module, fiohost.exe
+beside it, the README, the licences of what is linked into them, and SHA256SUMS over those.
 
-  make_zip.py MODULE README_TEMPLATE DIST_DIR EPOCH LICENCE_NAME=FILE...
+  make_zip.py MODULE FIOHOST README_TEMPLATE DIST_DIR EPOCH [@NAME@=TEXT...] LICENCE_NAME=FILE...
 
-The version is the module's own, from the fixed file information of its version resource.
+The version is the module's own, from the fixed file information of its version resource;
+it stands for @VERSION@ in the README, and each TEXT for its @NAME@.
 Every member has the time EPOCH (seconds, UTC), no host attributes and a fixed place, so
 that one commit packaged twice gives the same bytes. Text members get CRLF line ends, as
 Windows editors expect. Prints the zip's path.
 """
 import hashlib
 import pathlib
+import re
 import struct
 import sys
 import time
@@ -42,18 +44,37 @@ def member(name, data, date_time):
     return info, data
 
 
+def readme(template, substitutions):
+    """The README with every @NAME@ replaced; one left over is a fault of the call."""
+    text = template
+    for name, value in substitutions.items():
+        text = text.replace(name.encode(), value.encode())
+    left = re.search(rb"@[A-Z_]+@", text)
+    if left:
+        sys.exit("make_zip: README: nothing given for %s" % left.group().decode())
+    return crlf(text)
+
+
 def main():
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    module_path, readme_path, dist = map(pathlib.Path, sys.argv[1:4])
-    date_time = time.gmtime(int(sys.argv[4]))[:6]
+    module_path, fiohost_path, readme_path, dist = map(pathlib.Path, sys.argv[1:5])
+    date_time = time.gmtime(int(sys.argv[5]))[:6]
     module = module_path.read_bytes()
     version = module_version(module)
+    substitutions = {"@VERSION@": version}
+    licences = []
+    for argument in sys.argv[6:]:
+        name, _, value = argument.partition("=")
+        if name.startswith("@"):
+            substitutions[name] = value
+        else:
+            licences.append((name, value))
 
     files = [("PNG32.fio", module),
-             ("README.txt", crlf(readme_path.read_bytes().replace(b"@VERSION@", version.encode())))]
-    for licence in sys.argv[5:]:
-        name, _, path = licence.partition("=")
+             ("fiohost.exe", fiohost_path.read_bytes()),
+             ("README.txt", readme(readme_path.read_bytes(), substitutions))]
+    for name, path in licences:
         files.append((name, crlf(pathlib.Path(path).read_bytes())))
     sums = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in files)
     files.append(("SHA256SUMS", sums.encode()))

@@ -8,7 +8,7 @@ namespace fiowin {
 
 struct ProfileLocation {
   std::string path;
-  // The Windows directory when the name carried none (created on writing).
+  // The Windows directory when the name carried none (prepared on writing).
   std::optional<std::string> directory;
 };
 

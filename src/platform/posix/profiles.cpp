@@ -118,8 +118,8 @@ BOOL WriteString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   Edit(profile, section, key, value);
   std::string edited = profile.Text();
   if (edited == original) return TRUE;
-  if (location->directory && !MakeDirectories(*location->directory)) {
-    return Fail(Win32ErrorFromErrno(errno));
+  if (location->directory) {
+    if (DWORD error = PrepareWindowsDirectory(*location->directory)) return Fail(error);
   }
   if (!ReplaceProfileFile(location->path, edited)) return Fail(Win32ErrorFromErrno(errno));
   return TRUE;

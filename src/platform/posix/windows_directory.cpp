@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../win32.h"
+#include "last_error.h"
 #include "string_results.h"
 
 namespace fiowin {
@@ -36,6 +37,16 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
+// Creates path and its missing parents (mode 0700); false with errno set.
+bool MakeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> WindowsDirectory() {
@@ -50,19 +61,13 @@ std::optional<std::string> WindowsDirectory() {
   return WithoutTrailingSlashes(*home) + "/.config/fio";
 }
 
-bool MakeDirectories(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string prefix = path.substr(0, slash);
-    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
+DWORD PrepareWindowsDirectory(const std::string& path) {
+  if (NonEmptyVariable("FIO_WINDIR") == nullptr && !MakeDirectories(path)) {
+    return Win32ErrorFromErrno(errno);
   }
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return false;
-  if (!S_ISDIR(status.st_mode)) {
-    errno = ENOTDIR;
-    return false;
-  }
-  return true;
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return NO_ERROR;
 }
 
 }  // namespace fiowin

@@ -3,6 +3,7 @@
 // and a file that cannot be written is reported and counted.
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -163,6 +164,47 @@ TEST_F(ScreenshotTest, UnwritableFileIsReportedAndCounted) {
   EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
 }
 
+// The caller's own output takes the same picture as a file, and one that
+// refuses the bytes ends it with no reason of the drawing's.
+TEST_F(ScreenshotTest, ACallersSinkTakesThePictureOrRefusesIt) {
+  struct Taken {
+    std::vector<uint8_t> bytes;
+    size_t refuseAfter = SIZE_MAX;
+  };
+  const FioScreenshotSink take = [](void* context, const void* bytes, size_t size) -> BOOL {
+    auto* taken = static_cast<Taken*>(context);
+    if (taken->bytes.size() + size > taken->refuseAfter) return FALSE;
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    taken->bytes.insert(taken->bytes.end(), first, first + size);
+    return TRUE;
+  };
+  std::string path = dir_ / "file.png";
+  Taken whole;
+  Taken refused;
+  refused.refuseAfter = 100;
+  BOOL wholeDrawn = FALSE;
+  BOOL refusedDrawn = TRUE;
+  char problem[200] = "unchanged";
+  WhileOpen([&](HWND dialog) {
+    wholeDrawn = FioDrawScreenshot(dialog, take, &whole, nullptr, 0);
+    refusedDrawn = FioDrawScreenshot(dialog, take, &refused, problem, sizeof problem);
+  });
+  FioScriptScreenshot(path.c_str());
+  FioScriptPressKey(FIO_KEY_ESCAPE);
+  EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
+  EXPECT_TRUE(wholeDrawn);
+  EXPECT_FALSE(refusedDrawn);
+  EXPECT_STREQ(problem, "");
+  EXPECT_LE(refused.bytes.size(), 100u);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> written(whole.bytes.size() + 1);
+  written.resize(std::fread(written.data(), 1, written.size(), file));
+  std::fclose(file);
+  EXPECT_TRUE(written == whole.bytes)
+      << written.size() << " bytes in the file, " << whole.bytes.size() << " taken";
+}
+
 // Texts are bytes of code page 1252: 0x80 to 0x9F are drawn as the characters
 // they stand for (the euro sign, quotes, dashes, ...), and only the five bytes
 // the code page leaves unassigned show the font's missing glyph.
@@ -229,7 +271,7 @@ TEST_F(ScreenshotTest, AFontThatCannotBeLoadedFailsTheScreenshot) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunDialog(IDD_CONTROLS), IDCANCEL);
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "screenshot: cannot draw the texts of " + path + ": the font " + c.font +
+    EXPECT_EQ(errors, "screenshot: cannot draw " + path + ": the font " + c.font +
                           " named by FIO_FONT " + c.reason + "\n");
     EXPECT_EQ(FioScriptFailures(), 1);
     EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);

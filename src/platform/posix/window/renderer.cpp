@@ -1,7 +1,8 @@
 // The screenshot: a dialog drawn as a person sees it, in the classic 3-D look
 // of the system colours (frame, caption bar with its title and close box,
 // every visible control with its text, state, focus and default marks, and
-// owner-drawn controls as their owner painted them), written as a PNG file.
+// owner-drawn controls as their owner painted them), encoded as a PNG for a
+// file or for the caller's own output.
 #include <png.h>
 #include <unistd.h>
 
@@ -506,9 +507,31 @@ void RepaintOwnerDrawn(const std::vector<std::shared_ptr<Window>>& stack) {
   PaintPendingWindows();
 }
 
+// Where the encoder's bytes go, and whether the sink refused them.
+struct PngTarget {
+  FioScreenshotSink sink;
+  void* context;
+  bool refused = false;
+};
+
+void WriteToSink(png_structp png, png_bytep data, size_t size) {
+  auto* target = static_cast<PngTarget*>(png_get_io_ptr(png));
+  if (!target->sink(target->context, data, size)) {
+    target->refused = true;
+    png_error(png, "the screenshot's bytes were refused");
+  }
+}
+
+void FlushNothing(png_structp) {}
+
+// Failures end the encoding through the jump buffer, without a line of their own.
+void EndEncoding(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
 // The one frame that calls libpng; rows are prepared by the caller.
-bool WritePngRows(FILE* file, int width, int height, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool WritePngRows(PngTarget& target, int width, int height, png_bytep* rows) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, EndEncoding, IgnoreWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -519,7 +542,7 @@ bool WritePngRows(FILE* file, int width, int height, png_bytep* rows) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &target, WriteToSink, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -530,7 +553,9 @@ bool WritePngRows(FILE* file, int width, int height, png_bytep* rows) {
   return true;
 }
 
-bool SavePng(const Surface& image, const char* path) {
+// The picture as a PNG into target; the reason when it cannot be, empty when
+// the sink refused its bytes.
+std::string EncodePng(const Surface& image, PngTarget& target) {
   std::vector<png_byte> bytes(static_cast<size_t>(image.width) * image.height * 3);
   std::vector<png_bytep> rows(static_cast<size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
@@ -543,66 +568,91 @@ bool SavePng(const Surface& image, const char* path) {
       row[3 * x + 2] = GetBValue(pixel);
     }
   }
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "screenshot: cannot write %s: %s\n", path, std::strerror(errno));
-    return false;
+  if (WritePngRows(target, image.width, image.height, rows.data()) || target.refused) return {};
+  return "not enough memory to encode the picture";
+}
+
+// The dialog and the modal windows under it as a PNG into target; the reason
+// when it cannot be drawn, empty when it was or when the sink refused.
+std::string DrawAndEncode(HWND window, PngTarget& target) {
+  std::vector<std::shared_ptr<Window>> stack = ModalStack(window);
+  if (stack.empty()) return "no dialog to draw";
+  // A picture without its texts would pass for the dialog as it looks.
+  for (bool bold : {false, true}) {
+    const std::string problem = DialogFontProblem(8, bold);
+    if (!problem.empty()) return problem;
   }
-  bool written = WritePngRows(file, image.width, image.height, rows.data());
-  bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::fprintf(stderr, "screenshot: cannot write %s\n", path);
-    unlink(path);
-    return false;
+  RepaintOwnerDrawn(stack);
+  RECT bounds = stack.front()->rect;
+  for (const std::shared_ptr<Window>& dialog : stack) {
+    bounds = RECT{std::min(bounds.left, dialog->rect.left), std::min(bounds.top, dialog->rect.top),
+                  std::max(bounds.right, dialog->rect.right),
+                  std::max(bounds.bottom, dialog->rect.bottom)};
   }
-  return true;
+  Surface canvas;
+  canvas.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
+  canvas.Fill(RECT{0, 0, canvas.width, canvas.height}, GetSysColor(COLOR_BACKGROUND));
+  for (size_t i = 0; i < stack.size(); ++i) {
+    DrawDialog(canvas, *stack[i], POINT{bounds.left, bounds.top}, i + 1 == stack.size());
+  }
+  return EncodePng(canvas, target);
+}
+
+// A file named by the caller, opened when the first bytes come, so that a
+// picture that cannot be drawn leaves no file.
+struct ScreenshotFile {
+  const char* path;
+  std::FILE* file = nullptr;
+  int error = 0;
+};
+
+BOOL WriteToFile(void* context, const void* bytes, size_t size) {
+  auto* shot = static_cast<ScreenshotFile*>(context);
+  if (shot->file == nullptr) shot->file = std::fopen(shot->path, "wb");
+  if (shot->file != nullptr && std::fwrite(bytes, 1, size, shot->file) == size) return TRUE;
+  shot->error = errno;
+  return FALSE;
 }
 
 }  // namespace
 }  // namespace fiowin
 
-using fiowin::Window;
-
 extern "C" {
+
+BOOL FioDrawScreenshot(HWND window, FioScreenshotSink sink, void* context, char* problem,
+                       int problemSize) {
+  std::string reason;
+  fiowin::PngTarget target{sink, context};
+  try {
+    reason = fiowin::DrawAndEncode(window, target);
+  } catch (const std::bad_alloc&) {
+    reason = "not enough memory to draw the dialog";
+  }
+  if (problem != nullptr && problemSize > 0) {
+    std::snprintf(problem, static_cast<size_t>(problemSize), "%s", reason.c_str());
+  }
+  return reason.empty() && !target.refused;
+}
 
 BOOL FioSaveScreenshot(HWND window, const char* path) {
   if (path == nullptr || *path == '\0') {
     std::fprintf(stderr, "screenshot: no file name given\n");
     return FALSE;
   }
-  try {
-    std::vector<std::shared_ptr<Window>> stack = fiowin::ModalStack(window);
-    if (stack.empty()) {
-      std::fprintf(stderr, "screenshot: no dialog to draw into %s\n", path);
-      return FALSE;
-    }
-    // A picture without its texts would pass for the dialog as it looks.
-    for (bool bold : {false, true}) {
-      const std::string problem = fiowin::DialogFontProblem(8, bold);
-      if (!problem.empty()) {
-        std::fprintf(stderr, "screenshot: cannot draw the texts of %s: %s\n", path,
-                     problem.c_str());
-        return FALSE;
-      }
-    }
-    fiowin::RepaintOwnerDrawn(stack);
-    RECT bounds = stack.front()->rect;
-    for (const std::shared_ptr<Window>& dialog : stack) {
-      bounds = RECT{
-          std::min(bounds.left, dialog->rect.left), std::min(bounds.top, dialog->rect.top),
-          std::max(bounds.right, dialog->rect.right), std::max(bounds.bottom, dialog->rect.bottom)};
-    }
-    fiowin::Surface canvas;
-    canvas.Resize(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    canvas.Fill(RECT{0, 0, canvas.width, canvas.height}, GetSysColor(COLOR_BACKGROUND));
-    for (size_t i = 0; i < stack.size(); ++i) {
-      fiowin::DrawDialog(canvas, *stack[i], POINT{bounds.left, bounds.top}, i + 1 == stack.size());
-    }
-    return fiowin::SavePng(canvas, path);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "screenshot: no memory to draw %s\n", path);
-    return FALSE;
+  fiowin::ScreenshotFile shot{path};
+  char problem[512];
+  BOOL drawn = FioDrawScreenshot(window, fiowin::WriteToFile, &shot, problem, sizeof problem);
+  bool closed = shot.file == nullptr || std::fclose(shot.file) == 0;
+  if (!closed && shot.error == 0) shot.error = errno;
+  if (drawn && closed) return TRUE;
+  if (shot.file != nullptr) unlink(path);
+  if (*problem != '\0') {
+    std::fprintf(stderr, "screenshot: cannot draw %s: %s\n", path, problem);
+  } else {
+    std::fprintf(stderr, "screenshot: cannot write %s: %s\n", path,
+                 std::strerror(shot.error != 0 ? shot.error : EIO));
   }
+  return FALSE;
 }
 
 }  // extern "C"
