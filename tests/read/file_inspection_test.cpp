@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "codec/header_limits.h"
 #include "framework/exceptions.h"
 #include "inspection_test_files.h"
 #include "platform/fault_injection.h"
@@ -398,13 +399,22 @@ TEST(FileInspectionTest, DescribesDataTypeAlphaAndInterlace) {
   }
 }
 
-TEST(FileInspectionTest, AcceptsTheLargestDimensions) {
-  CPngBuilder builder;
-  builder.Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 6).Idat(ZeroImageData(1, 1, 8, 6)).Iend();
-  CReturnedRecord record(InspectBytes(builder.Bytes()));
+// The widest image a 32-bit libpng gives rows to, and the tallest PNG allows,
+// on every target; one pixel wider is refused on every target.
+TEST(FileInspectionTest, AcceptsTheLargestDimensionsEveryTargetReads) {
+  CPngBuilder widest;
+  widest.Ihdr(kMaxImageWidth, 0x7FFFFFFF, 8, 6).Idat(ZeroImageData(1, 1, 8, 6)).Iend();
+  CReturnedRecord record(InspectBytes(widest.Bytes()));
   ASSERT_TRUE(record.Exists());
-  EXPECT_EQ(record.Get<FileData::Width>(), 0x7FFFFFFF);
+  EXPECT_EQ(record.Get<FileData::Width>(), int32_t{kMaxImageWidth});
   EXPECT_EQ(record.Get<FileData::Height>(), 0x7FFFFFFF);
+  for (uint32_t width : {kMaxImageWidth + 1, uint32_t{0x7FFFFFFF}}) {
+    SCOPED_TRACE(width);
+    CPngBuilder wider;
+    wider.Ihdr(width, 1, 8, 6).Idat(ZeroImageData(1, 1, 8, 6)).Iend();
+    EXPECT_EQ(InspectBytes(wider.Bytes()), nullptr);
+  }
+  EXPECT_EQ(CException::LiveObjects(), 0);
 }
 
 TEST(FileInspectionTest, RefusesWhatIsNotAPngFile) {
