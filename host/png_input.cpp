@@ -5,6 +5,7 @@
 #include "host/host_failure.h"
 #include "host/host_files.h"
 #include "host/host_paths.h"
+#include "host/png_file_check.h"
 #include "host/progress_meter.h"
 #include "host/read_failure.h"
 #include "records/host_data_type.h"
@@ -41,7 +42,9 @@ CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
   input.file = OpenInputFile(path);
   input.record = COwnedGlobal(module.GetFileData(input.file.Get()));
   if (!input.record.IsValid()) {
-    ThrowRefused(path, "not a PNG file the module can read" + RefusalHint(input.file.Get()));
+    std::optional<std::string> fault = FindPngFileFault(path);
+    ThrowRefused(
+        path, fault.value_or("not a PNG file the module can read") + RefusalHint(input.file.Get()));
   }
   {
     CLockedBlock locked(input.record.Get());
@@ -87,11 +90,11 @@ void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool re
   if (std::optional<std::string> cause = DescribeStoppedRead(result.lastError)) {
     ThrowRefused(input.path, *cause);
   }
-  if (result.value <= 0) {
-    ThrowRefused(input.path, "the module could not read the image (result " +
-                                 std::to_string(result.value) + ")");
+  if (std::optional<std::string> fault = FindPngFileFault(input.path)) {
+    ThrowRefused(input.path, *fault);
   }
-  if (!reachedLastRow) ThrowRefused(input.path, "the image data ends before the last row");
+  if (result.value <= 0) ThrowRefused(input.path, "the module could not read the image");
+  ThrowRefused(input.path, "the module's read ended before the last row");
 }
 
 HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {

@@ -199,10 +199,12 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       {{"write", "missing.pam", "o.png"}, 2, "fiohost: missing.pam: cannot open: no such file"},
       {{"read", "folder", "o.pam"}, 2, "fiohost: folder: cannot open: is a directory"},
       {{"read", "a.png", "folder"}, 2, "fiohost: folder: cannot create: is a directory"},
-      {{"info", "notes.txt"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
+      {{"info", "notes.txt"},
+       1,
+       "fiohost: notes.txt: not a PNG file: it does not begin with the PNG signature"},
       {{"convert", "rose.ppm", "o.png"},
        1,
-       "fiohost: rose.ppm: not a PNG file the module can read "
+       "fiohost: rose.ppm: not a PNG file: it does not begin with the PNG signature "
        "(it is a netpbm image: 'fiohost write' takes it)"},
       {{"write", "a.png", "o.png"},
        2,
@@ -210,10 +212,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       // The file breaks off inside its only IDAT chunk, before any row.
       {{"read", "half.png", "o.pam"},
        1,
-       "fiohost: half.png: the module could not read the image (result 0)"},
+       "fiohost: half.png: the file ends at byte 72 inside chunk IDAT, holding 0 of its 32 rows"},
       {{"rows", "half.png"},
        1,
-       "fiohost: half.png: the module could not read the image (result 0)"},
+       "fiohost: half.png: the file ends at byte 72 inside chunk IDAT, holding 0 of its 32 rows"},
       {{"convert", "a.png", "./a.png"},
        2,
        "fiohost: ./a.png: is the input file; name another output"},
@@ -308,7 +310,9 @@ TEST_F(FiohostInspectTest, AHeaderThatPromisesAHugeImageTakesNoMemory) {
   const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
   const std::string machine =
       "more than the " + std::to_string(memory / 1000000) + " MB of memory this machine has";
-  const std::string unread = "the module could not read the image (result 0)";
+  auto unread = [](int height) {
+    return "its image data holds only 0 of its " + std::to_string(height) + " rows";
+  };
   // 65536 x 65536 RGBA: 16 GiB, of colour rows and of alpha.
   const uint64_t rgba65536 = uint64_t(65536) * 65536 * 4;
   const struct {
@@ -319,8 +323,8 @@ TEST_F(FiohostInspectTest, AHeaderThatPromisesAHugeImageTakesNoMemory) {
   } cases[] = {
       {"rgba65536.png", HeaderOnlyPng(65536, 65536, 6), rgba65536 > memory ? 2 : 1,
        rgba65536 > memory ? "its image of 65536 x 65536 pixels needs 17180 MB, " + machine
-                          : unread},
-      {"rgb20000.png", HeaderOnlyPng(20000, 20000, 2), 1, unread},
+                          : unread(65536)},
+      {"rgb20000.png", HeaderOnlyPng(20000, 20000, 2), 1, unread(20000)},
       {"rgba1000000.png", HeaderOnlyPng(1000000, 1000000, 6), 2,
        "its image of 1000000 x 1000000 pixels needs 4000000 MB, " + machine},
   };

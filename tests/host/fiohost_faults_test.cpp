@@ -1,0 +1,203 @@
+// What fiohost says of a PNG file the module refuses: its real fault, in the
+// same words in every command that reads it.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "fiohost_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutBigEndian32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(value >> shift));
+}
+
+// A PNG file put together chunk by chunk, each with its right CRC.
+class CPngBuilder {
+ public:
+  CPngBuilder() : m_bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'} {}
+
+  CPngBuilder& Chunk(const char* type, const std::vector<uint8_t>& data) {
+    PutBigEndian32(m_bytes, uint32_t(data.size()));
+    const size_t start = m_bytes.size();
+    m_bytes.insert(m_bytes.end(), type, type + 4);
+    m_bytes.insert(m_bytes.end(), data.begin(), data.end());
+    PutBigEndian32(m_bytes,
+                   uint32_t(crc32(0, m_bytes.data() + start, uInt(m_bytes.size() - start))));
+    return *this;
+  }
+  CPngBuilder& Header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
+                      uint8_t interlace = 0) {
+    std::vector<uint8_t> data;
+    PutBigEndian32(data, width);
+    PutBigEndian32(data, height);
+    data.insert(data.end(), {depth, colorType, 0, 0, interlace});
+    return Chunk("IHDR", data);
+  }
+  // The filtered rows, deflated into one IDAT chunk.
+  CPngBuilder& ImageData(const std::vector<uint8_t>& filtered) {
+    std::vector<uint8_t> packed(compressBound(uLong(filtered.size())));
+    uLongf length = uLongf(packed.size());
+    EXPECT_EQ(compress(packed.data(), &length, filtered.data(), uLong(filtered.size())), Z_OK);
+    packed.resize(length);
+    return Chunk("IDAT", packed);
+  }
+  CPngBuilder& End() { return Chunk("IEND", {}); }
+  std::vector<uint8_t> Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+// 8 rows of 8 grey pixels, each row filter type 0 unless told.
+std::vector<uint8_t> GreyRows(uint8_t filterOfRow3 = 0) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < 8; ++y) {
+    rows.push_back(y == 3 ? filterOfRow3 : 0);
+    for (int x = 0; x < 8; ++x) rows.push_back(uint8_t(x * 30 + y));
+  }
+  return rows;
+}
+
+std::vector<uint8_t> GreyPng() {
+  return CPngBuilder().Header(8, 8, 8, 0).ImageData(GreyRows()).End().Bytes();
+}
+
+std::vector<uint8_t> FirstBytes(const std::vector<uint8_t>& bytes, size_t count) {
+  return {bytes.begin(), bytes.begin() + count};
+}
+
+// The offset of the first chunk of a type, at its length.
+size_t ChunkAt(const std::vector<uint8_t>& png, const std::string& type) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type) return at;
+    at += 12 + ((size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) |
+                png[at + 3]);
+  }
+  ADD_FAILURE() << "no chunk " << type;
+  return 0;
+}
+
+using FiohostFaultsTest = FiohostTest;
+
+// PngSuite's files that no decoder may read, each with what is wrong with it.
+TEST_F(FiohostFaultsTest, EachBrokenPngSuiteFileIsNamedWithItsFault) {
+  const std::string textMode = "its PNG signature was changed by a transfer in text mode";
+  const std::string noSignature = "not a PNG file: it does not begin with the PNG signature";
+  const struct {
+    const char* name;
+    std::string fault;
+  } cases[] = {
+      {"xc1n0g08.png", "its colour type 1 is not one PNG has"},
+      {"xc9n2c08.png", "its colour type 9 is not one PNG has"},
+      {"xcrn0g04.png", textMode},
+      {"xcsn0g01.png", "CRC error in chunk IDAT at byte 49"},
+      {"xd0n2c08.png", "its bit depth 0 is not one PNG has for colour type 2 (RGB)"},
+      {"xd3n2c08.png", "its bit depth 3 is not one PNG has for colour type 2 (RGB)"},
+      {"xd9n2c08.png", "its bit depth 99 is not one PNG has for colour type 2 (RGB)"},
+      {"xdtn0g01.png", "it has no image data (no IDAT chunk)"},
+      {"xhdn0g08.png", "CRC error in chunk IHDR at byte 8"},
+      {"xlfn0g04.png", textMode},
+      {"xs1n0g01.png", textMode},
+      {"xs2n0g01.png", noSignature},
+      {"xs4n0g01.png", noSignature},
+      {"xs7n0g01.png", textMode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(Suite(c.name), Work(c.name));
+    // xcsn0g01's header is sound: inspection passes, the read meets the fault.
+    const bool inspectable = std::string(c.name) == "xcsn0g01.png";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", c.name},
+                                                 {"read", c.name, "o.pam"},
+                                                 {"rows", c.name},
+                                                 {"convert", c.name, "o.png"},
+                                                 {"props", c.name}}) {
+      SCOPED_TRACE(args[0]);
+      if (inspectable && (args[0] == "info" || args[0] == "props")) continue;
+      ProcessResult result = Run(args);
+      EXPECT_EQ(result.status, 1);
+      if (args[0] != "rows") {
+        EXPECT_EQ(result.out, "");
+      }
+      EXPECT_EQ(result.err, "fiohost: " + std::string(c.name) + ": " + c.fault + "\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(Work("o.pam")));
+  EXPECT_FALSE(fs::exists(Work("o.png")));
+}
+
+// Files cut, flipped or made too large: the read or the inspection that
+// fails names the place and the cause.
+TEST_F(FiohostFaultsTest, ACutFlippedOrOversizedFileIsNamedWithItsFault) {
+  const std::vector<uint8_t> grey = GreyPng();
+  const size_t idat = ChunkAt(grey, "IDAT");
+  const size_t iend = ChunkAt(grey, "IEND");
+  std::vector<uint8_t> flipped = grey;
+  flipped[idat + 8 + (iend - idat - 12) / 2] ^= 0x10;
+  // A flip that the CRC was made to match: the damage is in the deflated data.
+  std::vector<uint8_t> flippedWithCrc =
+      CPngBuilder().Header(8, 8, 8, 0).Chunk("IDAT", {0x78, 0x9c, 0xff, 0xff, 0xff}).End().Bytes();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> png;
+    std::string fault;
+    bool inspectable;
+  } cases[] = {
+      {"empty.png", {}, "the file is empty", false},
+      {"signature.png", FirstBytes(grey, 5), "the file ends at byte 5 inside the PNG signature",
+       false},
+      {"header.png", FirstBytes(grey, 20), "the file ends at byte 20 inside chunk IHDR", false},
+      {"before-data.png", FirstBytes(grey, idat),
+       "the file ends at byte " + std::to_string(idat) + ", before any image data", false},
+      {"data.png", FirstBytes(grey, idat + 20),
+       "the file ends at byte " + std::to_string(idat + 20) +
+           " inside chunk IDAT, holding 0 of its 8 rows",
+       true},
+      {"flipped.png", flipped, "CRC error in chunk IDAT at byte " + std::to_string(idat), true},
+      {"damaged.png", flippedWithCrc, "its compressed image data is damaged (invalid block type)",
+       true},
+      {"filter.png", CPngBuilder().Header(8, 8, 8, 0).ImageData(GreyRows(7)).End().Bytes(),
+       "row 4 of 8 has filter type 7, which PNG does not have", true},
+      {"short.png",
+       CPngBuilder().Header(8, 8, 8, 0).ImageData(FirstBytes(GreyRows(), 30)).End().Bytes(),
+       "its image data holds only 3 of its 8 rows", true},
+      {"interlaced.png",
+       CPngBuilder().Header(8, 8, 8, 0, 1).ImageData(std::vector<uint8_t>(20)).End().Bytes(),
+       "its image data holds only 1 of the 2 rows of pass 5 of 7", true},
+      {"no-palette.png", CPngBuilder().Header(8, 8, 8, 3).ImageData(GreyRows()).End().Bytes(),
+       "its palette image has no PLTE chunk before its image data", false},
+      {"critical.png",
+       CPngBuilder().Header(8, 8, 8, 0).Chunk("ABCD", {1}).ImageData(GreyRows()).End().Bytes(),
+       "it has a critical chunk ABCD that PNG does not define", false},
+      {"wide.png", CPngBuilder().Header(536870905, 1, 8, 6).ImageData({0}).End().Bytes(),
+       "its width of 536870905 pixels is too large for a 32-bit module, which reads at most "
+       "536870904",
+       false},
+      {"widest.png", CPngBuilder().Header(2147483647, 2147483647, 16, 6).End().Bytes(),
+       "its width of 2147483647 pixels is too large for a 32-bit module, which reads at most "
+       "536870904",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, c.png);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", c.name},
+                                                 {"read", c.name, "o.pam"},
+                                                 {"rows", c.name},
+                                                 {"convert", c.name, "o.png"}}) {
+      SCOPED_TRACE(args[0]);
+      if (c.inspectable && args[0] == "info") continue;
+      ProcessResult result = Run(args);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "fiohost: " + std::string(c.name) + ": " + c.fault + "\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(Work("o.pam")));
+  EXPECT_FALSE(fs::exists(Work("o.png")));
+}
+
+}  // namespace
