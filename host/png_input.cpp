@@ -8,6 +8,7 @@
 #include "host/png_file_check.h"
 #include "host/progress_meter.h"
 #include "host/read_failure.h"
+#include "read/row_memory.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 
@@ -75,6 +76,18 @@ ImageShape ReadImageShape(const CInspectedFile& input) {
   return shape;
 }
 
+std::string ReadingName(const ImageShape& shape) {
+  return "reading " + ImageName(shape.width, shape.height);
+}
+
+void CheckReadFits(const CInspectedFile& input, const ImageShape& shape, uint64_t hostBytes) {
+  ReportInputProblems(input.path, [&] { CheckHostMemory(ReadingName(shape), hostBytes); });
+  if (ImageDataCanHoldRows(input.path)) return;
+  ThrowRefused(input.path, FindPngFileFault(input.path)
+                               .value_or("its image data is too short for the rows its header "
+                                         "promises"));
+}
+
 ReadResult ReadFromStart(const CFioModule& module, const CInspectedFile& input,
                          uint32_t channelMask, CRowReceiver& receiver) {
   if (_llseek(input.file.Get(), 0, FILE_BEGIN) != 0) {
@@ -90,6 +103,12 @@ void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool re
   if (std::optional<std::string> cause = DescribeStoppedRead(result.lastError)) {
     ThrowRefused(input.path, *cause);
   }
+  if (result.lastError == ERROR_NOT_ENOUGH_MEMORY) {
+    ImageShape shape = ReadImageShape(input);
+    ThrowRefused(input.path, "the module has not enough memory for the rows of " +
+                                 ImageName(shape.width, shape.height) + ": it holds at most " +
+                                 std::to_string(Megabytes(kRowMemoryBudget)) + " MB of rows");
+  }
   if (std::optional<std::string> fault = FindPngFileFault(input.path)) {
     ThrowRefused(input.path, *fault);
   }
@@ -100,9 +119,12 @@ void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool re
 HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {
   ImageShape shape = ReadImageShape(input);
   HostRows rows = ReportInputProblems(input.path, [&] {
-    return AllocateHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
-                            shape.hasAlpha);
+    return PlanHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
+                        shape.hasAlpha);
   });
+  // The plan checked the image's memory; what the file can carry comes next.
+  CheckReadFits(input, shape, 0);
+  ReportInputProblems(input.path, [&] { TakeRowMemory(rows); });
   CProgressMeter progress("reading " + input.path, shape.ColorDeliveries());
   CRowCollector collector(rows, progress);
   ReadResult result = ReadFromStart(module, input, kDefaultChannelMask, collector);
