@@ -170,6 +170,8 @@ class CRowWalk {
   }
 
   bool Complete() const { return m_pass == m_passes.size(); }
+  // The rows whose bytes came whole, over every pass.
+  uint64_t RowsDone() const { return m_rowsDone; }
 
   // Takes inflated bytes; the fault of a row whose filter type PNG does not have.
   std::optional<std::string> Take(const uint8_t* data, size_t count) {
@@ -185,6 +187,7 @@ class CRowWalk {
       data += n;
       count -= n;
       m_left -= n;
+      if (m_left == 0) ++m_rowsDone;
       if (m_left == 0 && ++m_row == m_passes[m_pass].rows) {
         ++m_pass;
         m_row = 0;
@@ -225,6 +228,7 @@ class CRowWalk {
   std::vector<Pass> m_passes;
   size_t m_pass = 0;
   uint64_t m_row = 0;
+  uint64_t m_rowsDone = 0;
   uint64_t m_left = 0;  // bytes left of the current row; 0 at a row's start
 };
 
@@ -265,6 +269,10 @@ class CImageData {
   }
 
   const std::optional<std::string>& Fault() const { return m_fault; }
+  // Whether a first row came whole, or no verdict can be had on it.
+  bool HasFirstRow() const { return m_rows.RowsDone() > 0 || !m_usable; }
+  // Whether more data can change what is known of the first row.
+  bool FirstRowSettled() const { return HasFirstRow() || m_fault || m_ended; }
   // Whether the rows were all there, or no verdict can be had on them.
   bool RowsComplete() const { return m_rows.Complete() || !m_usable; }
   std::string RowsSoFar() const { return m_rows.RowsSoFar(); }
@@ -467,6 +475,22 @@ class CFaultFinder {
   std::optional<CImageData> m_image;  // from the first IDAT on
 };
 
+// Inflates the image data at the start of a chunk of length bytes until its
+// first row is settled, in small pieces, so that no more than a row's work is
+// done; returns the bytes taken.
+uint32_t InflateFirstRow(CFileReader& file, uint32_t length, CImageData& image) {
+  constexpr size_t kSmallPiece = 4096;
+  uint8_t piece[kSmallPiece];
+  uint32_t taken = 0;
+  while (taken < length && !image.FirstRowSettled()) {
+    const size_t got = file.Read(piece, std::min<size_t>(length - taken, sizeof piece));
+    image.Take(piece, got);
+    taken += uint32_t(got);
+    if (got == 0) break;
+  }
+  return taken;
+}
+
 }  // namespace
 
 std::optional<std::string> FindPngFileFault(const std::string& path) {
@@ -481,6 +505,7 @@ bool ImageDataCanHoldRows(const std::string& path) {
     return true;
   }
   std::optional<ImageHeader> header;
+  std::optional<CImageData> image;
   uint64_t imageData = 0;
   uint8_t bytes[8 + kHeaderLength];
   while (file.Read(bytes, 8) == 8) {
@@ -495,11 +520,17 @@ bool ImageDataCanHoldRows(const std::string& path) {
       continue;
     }
     const uint64_t before = file.Offset();
-    const bool whole = file.Skip(uint64_t{length} + 4);
+    uint64_t left = uint64_t{length} + 4;
+    if (type == kIdat && header) {
+      if (!image) image.emplace(*header);
+      left -= InflateFirstRow(file, length, *image);
+    }
+    const bool whole = file.Skip(left);
     if (type == kIdat) imageData += std::min<uint64_t>(length, file.Offset() - before);
     if (!whole) break;
   }
   if (!header) return true;
+  if (!image || !image->HasFirstRow()) return false;
   uint64_t carried = 0;
   return !CheckedMultiply(imageData, kMaxDeflateRatio, &carried) ||
          carried >= CRowWalk(*header).TotalBytes();

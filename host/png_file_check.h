@@ -13,7 +13,9 @@
 // nothing when the walk finds none (or cannot open the file).
 std::optional<std::string> FindPngFileFault(const std::string& path);
 
-// Whether the image data chunks that the file holds are long enough to carry
-// every row its header promises, at the most that deflate can compress; true
-// when the file cannot be walked, so that the module's read says what is wrong.
+// Whether the image data chunks that the file holds can carry the rows its
+// header promises: their first row inflates whole, and they are long enough
+// for every row at the most that deflate compresses. Costs a row's inflation
+// and a walk over the chunk headers. True when the file cannot be walked, so
+// that the module's read says what is wrong.
 bool ImageDataCanHoldRows(const std::string& path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -280,11 +281,21 @@ TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
   }
 }
 
+// Image data whose deflate stream carries one row of rowBytes zeros and its
+// filter byte, padded with zeros after the stream to dataBytes.
+std::vector<uint8_t> FirstRowOnly(size_t rowBytes, size_t dataBytes) {
+  std::vector<uint8_t> row(rowBytes + 1);
+  std::vector<uint8_t> data(compressBound(uLong(row.size())));
+  uLongf length = uLongf(data.size());
+  EXPECT_EQ(compress(data.data(), &length, row.data(), uLong(row.size())), Z_OK);
+  data.resize(std::max<size_t>(length, dataBytes));
+  return data;
+}
+
 // A PNG of a few bytes: the header of an image of width x height pixels of a
-// colour type, an image data chunk of dataBytes zeros (no deflate stream),
-// and the end.
+// colour type, an image data chunk of data, and the end.
 std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height, uint8_t colorType,
-                                   size_t dataBytes = 0) {
+                                   const std::vector<uint8_t>& data = {}) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   auto chunk = [&](const char* type, std::vector<uint8_t> data) {
     for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(data.size() >> shift));
@@ -300,7 +311,7 @@ std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height, uint8_t colo
   }
   header.insert(header.end(), {8, colorType, 0, 0, 0});
   chunk("IHDR", header);
-  chunk("IDAT", std::vector<uint8_t>(dataBytes));
+  chunk("IDAT", data);
   chunk("IEND", {});
   return png;
 }
@@ -346,7 +357,8 @@ TEST_F(FiohostInspectTest, AnImageTooLargeForMemoryIsNamedWithItsSize) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
   // 20000 x 20000 RGB: 1.2 GB of rows, from image data long enough to carry them.
-  WriteFile("huge.png", HeaderOnlyPng(20000, 20000, 2, uint64_t{20000} * 60001 / 1032 + 1));
+  WriteFile("huge.png", HeaderOnlyPng(20000, 20000, 2,
+                                      FirstRowOnly(60000, uint64_t{20000} * 60001 / 1032 + 1)));
   ProcessResult result = Run({"convert", "huge.png", "o.png"}, "ulimit -v 800000;");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
@@ -374,8 +386,8 @@ TEST_F(FiohostInspectTest, EveryReadingCommandDecidesWhatItCanHoldBeforeTakingMe
   const uint64_t readBytes = width * (3 + 3 + 4), hexBytes = 2 * width * 3 + 32;
   const std::string unread = "its image data holds only 0 of its 2147483647 rows";
   // 70000000 x 1 RGBA: rows of 280 MB, more than the module's row memory
-  // holds four of, from image data long enough to carry one.
-  WriteFile("wide.png", HeaderOnlyPng(70000000, 1, 6, 280000001 / 1032 + 1));
+  // holds four of, from image data that carries one.
+  WriteFile("wide.png", HeaderOnlyPng(70000000, 1, 6, FirstRowOnly(280000000, 0)));
   const struct {
     std::vector<std::string> args;
     int status;
