@@ -380,8 +380,8 @@ class CFaultFinder {
     chunk->length = BigEndian32(bytes);
     chunk->type = BigEndian32(bytes + 4);
     if (!IsValidType(chunk->type)) {
-      return "the chunk at byte " + std::to_string(chunk->at) + " has no chunk type (0x" +
-             Hex(chunk->type) + ")";
+      return "the chunk at byte " + std::to_string(chunk->at) +
+             " has a type that is not four letters (0x" + Hex(chunk->type) + ")";
     }
     if (chunk->length > kMaxChunkLength) {
       return "chunk " + ChunkName(chunk->type) + " at byte " + std::to_string(chunk->at) +
