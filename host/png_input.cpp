@@ -35,6 +35,15 @@ std::string RefusalHint(HFILE file) {
   return netpbm ? " (it is a netpbm image: 'fiohost write' takes it)" : "";
 }
 
+// The image as the record describes it, as messages name it.
+std::string RecordImageName(const CInspectedFile& input) {
+  CLockedBlock locked(input.record.Get());
+  if (!locked.IsLocked()) return "its image";
+  CRecordView record = locked.View();
+  return ImageName(uint32_t(record.Get<FileData::Width>()),
+                   uint32_t(record.Get<FileData::Height>()));
+}
+
 }  // namespace
 
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
@@ -104,9 +113,8 @@ void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool re
     ThrowRefused(input.path, *cause);
   }
   if (result.lastError == ERROR_NOT_ENOUGH_MEMORY) {
-    ImageShape shape = ReadImageShape(input);
     ThrowRefused(input.path, "the module has not enough memory for the rows of " +
-                                 ImageName(shape.width, shape.height) + ": it holds at most " +
+                                 RecordImageName(input) + ": it holds at most " +
                                  std::to_string(Megabytes(kRowMemoryBudget)) + " MB of rows");
   }
   if (std::optional<std::string> fault = FindPngFileFault(input.path)) {

@@ -73,6 +73,12 @@ TEST(ReadEnd, NamesTheCauseTheLastErrorGivesAndNoStaleOne) {
        {0, ERROR_FILE_NOT_FOUND},
        false,
        "x.png: the module could not read the image"},
+      {"the module's row memory",
+       folder,
+       {0, ERROR_NOT_ENOUGH_MEMORY},
+       false,
+       "x.png: the module has not enough memory for the rows of its image: it holds at most "
+       "1074 MB of rows"},
       {"no error",
        folder,
        {1, NO_ERROR},
