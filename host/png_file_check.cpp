@@ -33,6 +33,28 @@ constexpr uint32_t kIdat = ChunkType("IDAT");
 constexpr uint32_t kIend = ChunkType("IEND");
 constexpr uint32_t kKnownCriticalChunks[] = {kIhdr, kPlte, kIdat, kIend};
 
+// Where PNG allows a chunk before the image data, beside the palette.
+enum class Place { kBeforePalette, kAfterPalette, kWithoutAlpha };
+struct PlaceRule {
+  uint32_t type;
+  Place place;
+  const char* fault;
+};
+constexpr PlaceRule kPlaceRules[] = {
+    {ChunkType("gAMA"), Place::kBeforePalette,
+     "its gAMA chunk comes after PLTE, which it must precede"},
+    {ChunkType("sBIT"), Place::kBeforePalette,
+     "its sBIT chunk comes after PLTE, which it must precede"},
+    {ChunkType("cHRM"), Place::kBeforePalette,
+     "its cHRM chunk comes after PLTE, which it must precede"},
+    {ChunkType("hIST"), Place::kAfterPalette,
+     "its hIST chunk comes before PLTE, which it must follow"},
+    {ChunkType("tRNS"), Place::kWithoutAlpha,
+     "it has a tRNS chunk, which an image with an alpha channel may not have"},
+};
+// 1 to 256 colours of 3 bytes.
+constexpr uint32_t kMaxPaletteLength = 256 * 3;
+
 uint32_t BigEndian32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
          uint32_t(bytes[3]);
@@ -402,11 +424,34 @@ class CFaultFinder {
             std::end(kKnownCriticalChunks)) {
       return "it has a critical chunk " + name + " that PNG does not define";
     }
+    for (const PlaceRule& rule : kPlaceRules) {
+      if (rule.type == chunk.type && Breaks(rule.place)) return rule.fault;
+    }
+    if (chunk.type == kPlte && m_seenPalette) {
+      return "it has a second PLTE chunk, at byte " + std::to_string(chunk.at);
+    }
+    if (chunk.type == kPlte &&
+        (chunk.length == 0 || chunk.length % 3 != 0 || chunk.length > kMaxPaletteLength)) {
+      return "its PLTE chunk holds " + std::to_string(chunk.length) +
+             " bytes, not 1 to 256 colours of 3 bytes";
+    }
     if (chunk.type == kIend && !m_image) return "it has no image data (no IDAT chunk)";
     if (chunk.type == kIdat && !m_image && m_header.colorType == 3 && !m_seenPalette) {
       return "its palette image has no PLTE chunk before its image data";
     }
     return std::nullopt;
+  }
+
+  bool Breaks(Place place) const {
+    switch (place) {
+      case Place::kBeforePalette:
+        return m_seenPalette;
+      case Place::kAfterPalette:
+        return !m_seenPalette;
+      case Place::kWithoutAlpha:
+        return m_header.colorType == 4 || m_header.colorType == 6;
+    }
+    return false;
   }
 
   // The chunk's data and CRC; the image header checked, the image data inflated.

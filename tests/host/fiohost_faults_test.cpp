@@ -177,6 +177,21 @@ TEST_F(FiohostFaultsTest, ACutFlippedOrOversizedFileIsNamedWithItsFault) {
        "it has a second IHDR chunk, at byte 33", false},
       {"first-chunk.png", CPngBuilder().Chunk("gAMA", {0, 1, 0x86, 0xa0}).End().Bytes(),
        "its first chunk is gAMA, not IHDR", false},
+      {"alpha-trns.png",
+       CPngBuilder().Header(8, 8, 8, 4).Chunk("tRNS", {0, 0}).ImageData(GreyRows()).End().Bytes(),
+       "it has a tRNS chunk, which an image with an alpha channel may not have", false},
+      {"late-gamma.png",
+       CPngBuilder()
+           .Header(8, 8, 8, 3)
+           .Chunk("PLTE", std::vector<uint8_t>(12))
+           .Chunk("gAMA", {0, 1, 0x86, 0xa0})
+           .ImageData(GreyRows())
+           .End()
+           .Bytes(),
+       "its gAMA chunk comes after PLTE, which it must precede", false},
+      {"palette-length.png",
+       CPngBuilder().Header(8, 8, 8, 3).Chunk("PLTE", std::vector<uint8_t>(10)).End().Bytes(),
+       "its PLTE chunk holds 10 bytes, not 1 to 256 colours of 3 bytes", false},
       {"critical.png",
        CPngBuilder().Header(8, 8, 8, 0).Chunk("ABCD", {1}).ImageData(GreyRows()).End().Bytes(),
        "it has a critical chunk ABCD that PNG does not define", false},

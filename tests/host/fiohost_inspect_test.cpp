@@ -282,8 +282,9 @@ TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
 }
 
 // Image data whose deflate stream carries one row of rowBytes zeros and its
-// filter byte, padded with zeros after the stream to dataBytes.
-std::vector<uint8_t> FirstRowOnly(size_t rowBytes, size_t dataBytes) {
+// filter byte, padded with zeros after the stream to dataBytes. (The tests
+// that use it run under a memory limit, which the sanitizers' builds skip.)
+[[maybe_unused]] std::vector<uint8_t> FirstRowOnly(size_t rowBytes, size_t dataBytes) {
   std::vector<uint8_t> row(rowBytes + 1);
   std::vector<uint8_t> data(compressBound(uLong(row.size())));
   uLongf length = uLongf(data.size());
