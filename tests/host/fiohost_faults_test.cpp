@@ -1,56 +1,15 @@
 // What fiohost says of a PNG file the module refuses: its real fault, in the
 // same words in every command that reads it.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 
 #include "fiohost_sandbox.h"
+#include "support/png_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void PutBigEndian32(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(value >> shift));
-}
-
-// A PNG file put together chunk by chunk, each with its right CRC.
-class CPngBuilder {
- public:
-  CPngBuilder() : m_bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'} {}
-
-  CPngBuilder& Chunk(const char* type, const std::vector<uint8_t>& data) {
-    PutBigEndian32(m_bytes, uint32_t(data.size()));
-    const size_t start = m_bytes.size();
-    m_bytes.insert(m_bytes.end(), type, type + 4);
-    m_bytes.insert(m_bytes.end(), data.begin(), data.end());
-    PutBigEndian32(m_bytes,
-                   uint32_t(crc32(0, m_bytes.data() + start, uInt(m_bytes.size() - start))));
-    return *this;
-  }
-  CPngBuilder& Header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
-                      uint8_t interlace = 0) {
-    std::vector<uint8_t> data;
-    PutBigEndian32(data, width);
-    PutBigEndian32(data, height);
-    data.insert(data.end(), {depth, colorType, 0, 0, interlace});
-    return Chunk("IHDR", data);
-  }
-  // The filtered rows, deflated into one IDAT chunk.
-  CPngBuilder& ImageData(const std::vector<uint8_t>& filtered) {
-    std::vector<uint8_t> packed(compressBound(uLong(filtered.size())));
-    uLongf length = uLongf(packed.size());
-    EXPECT_EQ(compress(packed.data(), &length, filtered.data(), uLong(filtered.size())), Z_OK);
-    packed.resize(length);
-    return Chunk("IDAT", packed);
-  }
-  CPngBuilder& End() { return Chunk("IEND", {}); }
-  std::vector<uint8_t> Bytes() const { return m_bytes; }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
 
 // 8 rows of 8 grey pixels, each row filter type 0 unless told.
 std::vector<uint8_t> GreyRows(uint8_t filterOfRow3 = 0) {
@@ -62,9 +21,7 @@ std::vector<uint8_t> GreyRows(uint8_t filterOfRow3 = 0) {
   return rows;
 }
 
-std::vector<uint8_t> GreyPng() {
-  return CPngBuilder().Header(8, 8, 8, 0).ImageData(GreyRows()).End().Bytes();
-}
+PngBytes GreyPng() { return CPngBuilder().Ihdr(8, 8, 8, 0).Idat(GreyRows()).Iend().Bytes(); }
 
 std::vector<uint8_t> FirstBytes(const std::vector<uint8_t>& bytes, size_t count) {
   return {bytes.begin(), bytes.begin() + count};
@@ -140,7 +97,7 @@ TEST_F(FiohostFaultsTest, ACutFlippedOrOversizedFileIsNamedWithItsFault) {
   flipped[idat + 8 + (iend - idat - 12) / 2] ^= 0x10;
   // A flip that the CRC was made to match: the damage is in the deflated data.
   std::vector<uint8_t> flippedWithCrc =
-      CPngBuilder().Header(8, 8, 8, 0).Chunk("IDAT", {0x78, 0x9c, 0xff, 0xff, 0xff}).End().Bytes();
+      CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("IDAT", {0x78, 0x9c, 0xff, 0xff, 0xff}).Iend().Bytes();
   const struct {
     const char* name;
     std::vector<uint8_t> png;
@@ -160,46 +117,45 @@ TEST_F(FiohostFaultsTest, ACutFlippedOrOversizedFileIsNamedWithItsFault) {
       {"flipped.png", flipped, "CRC error in chunk IDAT at byte " + std::to_string(idat), true},
       {"damaged.png", flippedWithCrc, "its compressed image data is damaged (invalid block type)",
        true},
-      {"filter.png", CPngBuilder().Header(8, 8, 8, 0).ImageData(GreyRows(7)).End().Bytes(),
+      {"filter.png", CPngBuilder().Ihdr(8, 8, 8, 0).Idat(GreyRows(7)).Iend().Bytes(),
        "row 4 of 8 has filter type 7, which PNG does not have", true},
-      {"short.png",
-       CPngBuilder().Header(8, 8, 8, 0).ImageData(FirstBytes(GreyRows(), 30)).End().Bytes(),
+      {"short.png", CPngBuilder().Ihdr(8, 8, 8, 0).Idat(FirstBytes(GreyRows(), 30)).Iend().Bytes(),
        "its image data holds only 3 of its 8 rows", true},
       {"interlaced.png",
-       CPngBuilder().Header(8, 8, 8, 0, 1).ImageData(std::vector<uint8_t>(20)).End().Bytes(),
+       CPngBuilder().Ihdr(8, 8, 8, 0, 1).Idat(std::vector<uint8_t>(20)).Iend().Bytes(),
        "its image data holds only 1 of the 2 rows of pass 5 of 7", true},
-      {"no-palette.png", CPngBuilder().Header(8, 8, 8, 3).ImageData(GreyRows()).End().Bytes(),
+      {"no-palette.png", CPngBuilder().Ihdr(8, 8, 8, 3).Idat(GreyRows()).Iend().Bytes(),
        "its palette image has no PLTE chunk before its image data", false},
-      {"no-type.png", CPngBuilder().Header(8, 8, 8, 0).Chunk("a1b2", {}).End().Bytes(),
+      {"no-type.png", CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("a1b2", {}).Iend().Bytes(),
        "the chunk at byte 33 has a type that is not four letters (0x61316232)", false},
       {"second-header.png",
-       CPngBuilder().Header(8, 8, 8, 0).Header(8, 8, 8, 0).ImageData(GreyRows()).End().Bytes(),
+       CPngBuilder().Ihdr(8, 8, 8, 0).Ihdr(8, 8, 8, 0).Idat(GreyRows()).Iend().Bytes(),
        "it has a second IHDR chunk, at byte 33", false},
-      {"first-chunk.png", CPngBuilder().Chunk("gAMA", {0, 1, 0x86, 0xa0}).End().Bytes(),
+      {"first-chunk.png", CPngBuilder().Chunk("gAMA", {0, 1, 0x86, 0xa0}).Iend().Bytes(),
        "its first chunk is gAMA, not IHDR", false},
       {"alpha-trns.png",
-       CPngBuilder().Header(8, 8, 8, 4).Chunk("tRNS", {0, 0}).ImageData(GreyRows()).End().Bytes(),
+       CPngBuilder().Ihdr(8, 8, 8, 4).Chunk("tRNS", {0, 0}).Idat(GreyRows()).Iend().Bytes(),
        "it has a tRNS chunk, which an image with an alpha channel may not have", false},
       {"late-gamma.png",
        CPngBuilder()
-           .Header(8, 8, 8, 3)
+           .Ihdr(8, 8, 8, 3)
            .Chunk("PLTE", std::vector<uint8_t>(12))
            .Chunk("gAMA", {0, 1, 0x86, 0xa0})
-           .ImageData(GreyRows())
-           .End()
+           .Idat(GreyRows())
+           .Iend()
            .Bytes(),
        "its gAMA chunk comes after PLTE, which it must precede", false},
       {"palette-length.png",
-       CPngBuilder().Header(8, 8, 8, 3).Chunk("PLTE", std::vector<uint8_t>(10)).End().Bytes(),
+       CPngBuilder().Ihdr(8, 8, 8, 3).Chunk("PLTE", std::vector<uint8_t>(10)).Iend().Bytes(),
        "its PLTE chunk holds 10 bytes, not 1 to 256 colours of 3 bytes", false},
       {"critical.png",
-       CPngBuilder().Header(8, 8, 8, 0).Chunk("ABCD", {1}).ImageData(GreyRows()).End().Bytes(),
+       CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("ABCD", {1}).Idat(GreyRows()).Iend().Bytes(),
        "it has a critical chunk ABCD that PNG does not define", false},
-      {"wide.png", CPngBuilder().Header(536870905, 1, 8, 6).ImageData({0}).End().Bytes(),
+      {"wide.png", CPngBuilder().Ihdr(536870905, 1, 8, 6).Idat({0}).Iend().Bytes(),
        "its width of 536870905 pixels is too large for a 32-bit module, which reads at most "
        "536870904",
        false},
-      {"widest.png", CPngBuilder().Header(2147483647, 2147483647, 16, 6).End().Bytes(),
+      {"widest.png", CPngBuilder().Ihdr(2147483647, 2147483647, 16, 6).Iend().Bytes(),
        "its width of 2147483647 pixels is too large for a 32-bit module, which reads at most "
        "536870904",
        false},
