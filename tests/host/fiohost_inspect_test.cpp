@@ -282,9 +282,8 @@ TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
 }
 
 // Image data whose deflate stream carries one row of rowBytes zeros and its
-// filter byte, padded with zeros after the stream to dataBytes. (The tests
-// that use it run under a memory limit, which the sanitizers' builds skip.)
-[[maybe_unused]] std::vector<uint8_t> FirstRowOnly(size_t rowBytes, size_t dataBytes) {
+// filter byte, padded with zeros after the stream to dataBytes.
+std::vector<uint8_t> FirstRowOnly(size_t rowBytes, size_t dataBytes) {
   std::vector<uint8_t> row(rowBytes + 1);
   std::vector<uint8_t> data(compressBound(uLong(row.size())));
   uLongf length = uLongf(data.size());
@@ -373,8 +372,12 @@ TEST_F(FiohostInspectTest, AnImageTooLargeForMemoryIsNamedWithItsSize) {
 // meets it but by the memory it was refused: the file, the size and the need.
 TEST_F(FiohostInspectTest, EveryReadingCommandDecidesWhatItCanHoldBeforeTakingMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  // AddressSanitizer reserves more address space than a limit allows: the
+  // decisions are the same without one, and no memory is denied.
+  const bool limited = false;
 #else
+  const bool limited = true;
+#endif
   const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
   const std::string machine =
       ", more than the " + std::to_string(memory / 1000000) + " MB of memory this machine has";
@@ -389,6 +392,9 @@ TEST_F(FiohostInspectTest, EveryReadingCommandDecidesWhatItCanHoldBeforeTakingMe
   // 70000000 x 1 RGBA: rows of 280 MB, more than the module's row memory
   // holds four of, from image data that carries one.
   WriteFile("wide.png", HeaderOnlyPng(70000000, 1, 6, FirstRowOnly(280000000, 0)));
+  const std::string rowMemory =
+      "the module has not enough memory for the rows of its image of 70000000 x 1 pixels: it "
+      "holds at most 1074 MB of rows";
   const struct {
     std::vector<std::string> args;
     int status;
@@ -407,23 +413,21 @@ TEST_F(FiohostInspectTest, EveryReadingCommandDecidesWhatItCanHoldBeforeTakingMe
        2,
        tall + " needs " + megabytes(width * height * 4) + " MB" + machine},
       {{"props", "tall.png"}, 0, ""},
-      {{"rows", "wide.png"},
-       1,
-       "the module has not enough memory for the rows of its image of 70000000 x 1 pixels: it "
-       "holds at most 1074 MB of rows"},
+      {{"rows", "wide.png"}, 1, rowMemory},
+      // The read's rows fit the machine, not the limit.
       {{"read", "wide.png", "o.pam"},
-       2,
-       "not enough memory for reading its image of 70000000 x 1 pixels (700 MB)"},
+       limited ? 2 : 1,
+       limited ? "not enough memory for reading its image of 70000000 x 1 pixels (700 MB)"
+               : rowMemory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    ProcessResult result = Run(c.args, "ulimit -v 400000;");
+    ProcessResult result = Run(c.args, limited ? "ulimit -v 400000;" : "");
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.what.empty() ? "" : "fiohost: " + c.args[1] + ": " + c.what + "\n");
   }
   EXPECT_FALSE(fs::exists(Work("o.pam")));
   EXPECT_FALSE(fs::exists(Work("o.png")));
-#endif
 }
 
 TEST_F(FiohostInspectTest, UsageGoesToStandardErrorWithoutACommandAndToOutputOnHelp) {
