@@ -43,15 +43,19 @@ HostRows PlanHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, in
                         " pixels at " + std::to_string(bitsPerPixel) +
                         " bits is not one the host can hold");
   }
-  uint64_t colorBytes = 0, alphaBytes = 0;
-  SIZE_T colorSize = 0, alphaSize = 0;
+  uint64_t colorBytes = 0, needed = 0;
+  const uint64_t alphaBytes = uint64_t(width) * uint64_t(height);  // below 2^62
   if (!CheckedMultiply(*rowBytes, uint64_t(height), &colorBytes) ||
-      !CheckedMultiply(uint64_t(width), uint64_t(height), &alphaBytes) ||
-      !FitsSize(colorBytes, &colorSize, kMaxHostBlock) ||
-      !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
-    throw CInputProblem("image too large for the host");
+      !CheckedAdd(colorBytes, hasAlpha ? alphaBytes : 0, &needed)) {
+    throw CInputProblem(ImageName(width, height) + " is too large for the host");
   }
-  CheckHostMemory(ImageName(width, height), colorBytes + (hasAlpha ? alphaBytes : 0));
+  CheckHostMemory(ImageName(width, height), needed);
+  SIZE_T colorSize = 0, alphaSize = 0;
+  if (!FitsSize(colorBytes, &colorSize, kMaxHostBlock) ||
+      !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
+    throw CInputProblem(ImageName(width, height) + " needs " + std::to_string(Megabytes(needed)) +
+                        " MB, more than one block of the host's memory holds");
+  }
   HostRows rows;
   rows.dataType = dataType;
   rows.width = width;
