@@ -258,10 +258,11 @@ class CRowWalk {
 class CImageData {
  public:
   explicit CImageData(const ImageHeader& header) : m_rows(header), m_out(kPieceBytes) {
-    m_usable = inflateInit(&m_stream) == Z_OK;
+    m_started = inflateInit(&m_stream) == Z_OK;
+    m_usable = m_started;
   }
   ~CImageData() {
-    if (m_usable) inflateEnd(&m_stream);
+    if (m_started) inflateEnd(&m_stream);
   }
   CImageData(const CImageData&) = delete;
   CImageData& operator=(const CImageData&) = delete;
@@ -304,7 +305,8 @@ class CImageData {
   CRowWalk m_rows;
   std::vector<uint8_t> m_out;
   std::optional<std::string> m_fault;
-  bool m_usable = false;
+  bool m_started = false;  // the stream is zlib's to end
+  bool m_usable = false;   // a verdict on the rows can still be had
   bool m_ended = false;
 };
 
