@@ -16,6 +16,7 @@ void RunRead(const CommandInput& input) {
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, pngPath);
   ImageShape shape = ReadImageShape(file);
+  CheckReadFits(file, shape, CPamRowWriter::RowMemory(shape));
   COutputFile out(pamPath);
   CProgressMeter progress("reading " + pngPath, shape.ColorDeliveries());
   CPamRowWriter writer = ReportInputProblems(pngPath, [&] {

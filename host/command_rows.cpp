@@ -22,12 +22,14 @@ void RunRows(const CommandInput& input) {
   CFioModule module(input.modulePath);
   CInspectedFile file = InspectFile(module, path);
   ImageShape shape = ReadImageShape(file);
+  const bool hex = args.Has("--hex");
+  CheckReadFits(file, shape,
+                hex ? CRowPrinter::HexLineMemory(shape.colorRowBytes, shape.width) : 0);
   // Progress on a terminal that also shows the rows would break their lines.
   bool quiet = IsTerminal(stdout);
   int channels = ((mask & ROWCH_COLOR) != 0) + ((mask & ROWCH_ALPHA) != 0 && shape.hasAlpha);
   CProgressMeter progress("reading " + path, shape.ColorDeliveries() * channels, quiet);
-  CRowPrinter printer(stdout, shape.colorRowBytes, shape.width, shape.height, args.Has("--hex"),
-                      progress);
+  CRowPrinter printer(stdout, shape.colorRowBytes, shape.width, shape.height, hex, progress);
   ReadResult result = ReadFromStart(module, file, mask, printer);
   std::fflush(stdout);
   CheckReadEnd(file, result, printer.Deliveries() == 0 || printer.SawLastRow());

@@ -1,7 +1,5 @@
 #include "host/host_rows.h"
 
-#include <new>
-
 #include "framework/checked_size.h"
 #include "host/host_failure.h"
 
@@ -13,55 +11,50 @@ std::optional<size_t> ColorRowBytes(int32_t bitsPerPixel, int32_t width) {
   return bytes;
 }
 
-namespace {
-
-// Throws CInputProblem naming an image's size and the memory it needs.
-[[noreturn]] void ThrowNoMemoryForImage(size_t bytes, uint64_t width, uint64_t height) {
-  throw CInputProblem("not enough memory for its image of " + std::to_string(width) + " x " +
-                      std::to_string(height) + " pixels (" + std::to_string(Megabytes(bytes)) +
-                      " MB)");
+std::string ImageName(uint64_t width, uint64_t height) {
+  return "its image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-void AllocateImageBuffer(CImageBytes& buffer, size_t bytes, uint64_t width, uint64_t height) {
-  try {
-    buffer.Allocate(bytes);
-  } catch (const std::bad_alloc&) {
-    ThrowNoMemoryForImage(bytes, width, height);
+void CheckHostMemory(const std::string& what, uint64_t bytes) {
+  if (bytes > ImageMemoryLimit()) {
+    throw CInputProblem(what + " needs " + std::to_string(Megabytes(bytes)) + " MB, more than " +
+                        DescribeImageMemoryLimit());
   }
+}
+
+namespace {
+
+void AllocateImageBuffer(CImageBytes& buffer, size_t bytes, uint64_t width, uint64_t height) {
+  NamingMemory(ImageName(width, height), bytes, [&] { buffer.Allocate(bytes); });
 }
 
 }  // namespace
 
 void ResizeImageBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint64_t width,
                        uint64_t height) {
-  try {
-    buffer.resize(bytes);
-  } catch (const std::bad_alloc&) {
-    ThrowNoMemoryForImage(bytes, width, height);
-  }
+  NamingMemory(ImageName(width, height), bytes, [&] { buffer.resize(bytes); });
 }
 
-HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
-                          bool hasAlpha) {
+HostRows PlanHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
+                      bool hasAlpha) {
   std::optional<size_t> rowBytes = ColorRowBytes(bitsPerPixel, width);
   if (!rowBytes || height <= 0) {
     throw CInputProblem("an image of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels at " + std::to_string(bitsPerPixel) +
                         " bits is not one the host can hold");
   }
-  uint64_t colorBytes = 0, alphaBytes = 0;
-  SIZE_T colorSize = 0, alphaSize = 0;
+  uint64_t colorBytes = 0, needed = 0;
+  const uint64_t alphaBytes = uint64_t(width) * uint64_t(height);  // below 2^62
   if (!CheckedMultiply(*rowBytes, uint64_t(height), &colorBytes) ||
-      !CheckedMultiply(uint64_t(width), uint64_t(height), &alphaBytes) ||
-      !FitsSize(colorBytes, &colorSize, kMaxHostBlock) ||
-      !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
-    throw CInputProblem("image too large for the host");
+      !CheckedAdd(colorBytes, hasAlpha ? alphaBytes : 0, &needed)) {
+    throw CInputProblem(ImageName(width, height) + " is too large for the host");
   }
-  uint64_t needed = colorBytes + (hasAlpha ? alphaBytes : 0);  // each below 2^63
-  if (needed > ImageMemoryLimit()) {
-    throw CInputProblem("its image of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels needs " + std::to_string(Megabytes(needed)) + " MB, more than " +
-                        DescribeImageMemoryLimit());
+  CheckHostMemory(ImageName(width, height), needed);
+  SIZE_T colorSize = 0, alphaSize = 0;
+  if (!FitsSize(colorBytes, &colorSize, kMaxHostBlock) ||
+      !FitsSize(alphaBytes, &alphaSize, kMaxHostBlock)) {
+    throw CInputProblem(ImageName(width, height) + " needs " + std::to_string(Megabytes(needed)) +
+                        " MB, more than one block of the host's memory holds");
   }
   HostRows rows;
   rows.dataType = dataType;
@@ -69,7 +62,19 @@ HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width
   rows.height = height;
   rows.colorRowBytes = *rowBytes;
   rows.hasAlpha = hasAlpha;
-  AllocateImageBuffer(rows.color, colorSize, width, height);
-  if (hasAlpha) AllocateImageBuffer(rows.alpha, alphaSize, width, height);
+  return rows;
+}
+
+void TakeRowMemory(HostRows& rows) {
+  const size_t height = size_t(rows.height);
+  AllocateImageBuffer(rows.color, rows.colorRowBytes * height, rows.width, height);
+  if (rows.hasAlpha)
+    AllocateImageBuffer(rows.alpha, size_t(rows.width) * height, rows.width, height);
+}
+
+HostRows AllocateHostRows(uint32_t dataType, int32_t bitsPerPixel, int32_t width, int32_t height,
+                          bool hasAlpha) {
+  HostRows rows = PlanHostRows(dataType, bitsPerPixel, width, height, hasAlpha);
+  TakeRowMemory(rows);
   return rows;
 }

@@ -158,8 +158,15 @@ CHostRowDecoder::CHostRowDecoder(uint32_t dataType, int32_t width, bool hasAlpha
       m_width(width),
       m_kind(DecodedKind(dataType, hasAlpha)),
       m_colorChannels(HasAlphaChannel(m_kind) ? ChannelCount(m_kind) - 1 : ChannelCount(m_kind)),
-      m_palette(std::move(palette)),
-      m_colors(size_t(width) * m_colorChannels) {}
+      m_palette(std::move(palette)) {
+  m_colors.Allocate(size_t(width) * m_colorChannels);
+}
+
+uint64_t CHostRowDecoder::RowMemory(uint32_t dataType, int32_t width, bool hasAlpha) {
+  const ImageKind kind = DecodedKind(dataType, hasAlpha);
+  const int colorChannels = HasAlphaChannel(kind) ? ChannelCount(kind) - 1 : ChannelCount(kind);
+  return uint64_t(width) * uint64_t(colorChannels + ChannelCount(kind));
+}
 
 void CHostRowDecoder::DecodeRow(const uint8_t* color, const uint8_t* alpha, int32_t y,
                                 uint8_t* out) {

@@ -33,12 +33,14 @@ EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keep
 // rows are expanded through the palette to RGB.
 class CHostRowDecoder {
  public:
-  // Throws CInputProblem for a data type the host cannot show.
+  // Throws CInputProblem for a data type the host cannot show; std::bad_alloc.
   CHostRowDecoder(uint32_t dataType, int32_t width, bool hasAlpha, std::vector<RgbColor> palette);
 
   ImageKind Kind() const { return m_kind; }
   // The samples of one PAM row.
   size_t RowSamples() const { return m_colors.size() / m_colorChannels * ChannelCount(m_kind); }
+  // What a decoder holds, and what a PAM row of its output takes, for such rows.
+  static uint64_t RowMemory(uint32_t dataType, int32_t width, bool hasAlpha);
   // Row y from its colour row and, for a kind with alpha, its alpha row; throws
   // CInputProblem for an index beyond the palette.
   void DecodeRow(const uint8_t* color, const uint8_t* alpha, int32_t y, uint8_t* out);
@@ -51,5 +53,5 @@ class CHostRowDecoder {
   ImageKind m_kind;
   int m_colorChannels;
   std::vector<RgbColor> m_palette;
-  std::vector<uint8_t> m_colors;  // one row of colour samples
+  CImageBytes m_colors;  // one row of colour samples, untouched until the first row
 };

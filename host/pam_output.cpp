@@ -4,17 +4,34 @@
 
 #include "host/host_failure.h"
 
+namespace {
+
+CHostRowDecoder MakeDecoder(const ImageShape& shape, std::vector<RgbColor> palette) {
+  return NamingMemory(ReadingName(shape), CPamRowWriter::RowMemory(shape), [&] {
+    return CHostRowDecoder(shape.dataType, shape.width, shape.hasAlpha, std::move(palette));
+  });
+}
+
+}  // namespace
+
 CPamRowWriter::CPamRowWriter(COutputFile& out, const ImageShape& shape,
                              std::vector<RgbColor> palette, CProgressMeter& progress)
     : m_out(out),
       m_shape(shape),
-      m_decoder(shape.dataType, shape.width, shape.hasAlpha, std::move(palette)),
+      m_decoder(MakeDecoder(shape, std::move(palette))),
       m_progress(progress),
-      m_finalPassStart(shape.ColorDeliveries() - shape.height),
-      m_colorRow(shape.colorRowBytes),
-      m_pamRow(m_decoder.RowSamples()) {
+      m_finalPassStart(shape.ColorDeliveries() - shape.height) {
+  NamingMemory(ReadingName(shape), RowMemory(shape), [&] {
+    m_colorRow.Allocate(shape.colorRowBytes);
+    m_pamRow.Allocate(m_decoder.RowSamples());
+  });
   std::string header = FormatPamHeader(m_decoder.Kind(), shape.width, shape.height);
   m_out.Write(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+}
+
+uint64_t CPamRowWriter::RowMemory(const ImageShape& shape) {
+  return shape.colorRowBytes +
+         CHostRowDecoder::RowMemory(shape.dataType, shape.width, shape.hasAlpha);
 }
 
 void CPamRowWriter::Receive(const RowDelivery& row) {

@@ -14,9 +14,12 @@
 
 class CPamRowWriter : public CRowReceiver {
  public:
-  // Writes the header; throws CInputProblem for a data type the host cannot show.
+  // Writes the header; throws CInputProblem for a data type the host cannot show
+  // and when there is no memory for the rows, which stay untouched until one arrives.
   CPamRowWriter(COutputFile& out, const ImageShape& shape, std::vector<RgbColor> palette,
                 CProgressMeter& progress);
+  // The memory of the rows a writer holds for an image of that shape.
+  static uint64_t RowMemory(const ImageShape& shape);
   void Receive(const RowDelivery& row) override;
 
   // Every row was written and the module marked the last one.
@@ -34,6 +37,6 @@ class CPamRowWriter : public CRowReceiver {
   int32_t m_rowsWritten = 0;
   bool m_holdsColorRow = false;
   bool m_sawLastRow = false;
-  std::vector<uint8_t> m_colorRow;
-  std::vector<uint8_t> m_pamRow;
+  CImageBytes m_colorRow;
+  CImageBytes m_pamRow;
 };

@@ -5,8 +5,10 @@
 #include "host/host_failure.h"
 #include "host/host_files.h"
 #include "host/host_paths.h"
+#include "host/png_file_check.h"
 #include "host/progress_meter.h"
 #include "host/read_failure.h"
+#include "read/row_memory.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 
@@ -33,6 +35,15 @@ std::string RefusalHint(HFILE file) {
   return netpbm ? " (it is a netpbm image: 'fiohost write' takes it)" : "";
 }
 
+// The image as the record describes it, as messages name it.
+std::string RecordImageName(const CInspectedFile& input) {
+  CLockedBlock locked(input.record.Get());
+  if (!locked.IsLocked()) return "its image";
+  CRecordView record = locked.View();
+  return ImageName(uint32_t(record.Get<FileData::Width>()),
+                   uint32_t(record.Get<FileData::Height>()));
+}
+
 }  // namespace
 
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
@@ -41,7 +52,9 @@ CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
   input.file = OpenInputFile(path);
   input.record = COwnedGlobal(module.GetFileData(input.file.Get()));
   if (!input.record.IsValid()) {
-    ThrowRefused(path, "not a PNG file the module can read" + RefusalHint(input.file.Get()));
+    std::optional<std::string> fault = FindPngFileFault(path);
+    ThrowRefused(
+        path, fault.value_or("not a PNG file the module can read") + RefusalHint(input.file.Get()));
   }
   {
     CLockedBlock locked(input.record.Get());
@@ -72,6 +85,18 @@ ImageShape ReadImageShape(const CInspectedFile& input) {
   return shape;
 }
 
+std::string ReadingName(const ImageShape& shape) {
+  return "reading " + ImageName(shape.width, shape.height);
+}
+
+void CheckReadFits(const CInspectedFile& input, const ImageShape& shape, uint64_t hostBytes) {
+  ReportInputProblems(input.path, [&] { CheckHostMemory(ReadingName(shape), hostBytes); });
+  if (ImageDataCanHoldRows(input.path)) return;
+  ThrowRefused(input.path, FindPngFileFault(input.path)
+                               .value_or("its image data is too short for the rows its header "
+                                         "promises"));
+}
+
 ReadResult ReadFromStart(const CFioModule& module, const CInspectedFile& input,
                          uint32_t channelMask, CRowReceiver& receiver) {
   if (_llseek(input.file.Get(), 0, FILE_BEGIN) != 0) {
@@ -87,19 +112,27 @@ void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool re
   if (std::optional<std::string> cause = DescribeStoppedRead(result.lastError)) {
     ThrowRefused(input.path, *cause);
   }
-  if (result.value <= 0) {
-    ThrowRefused(input.path, "the module could not read the image (result " +
-                                 std::to_string(result.value) + ")");
+  if (result.lastError == ERROR_NOT_ENOUGH_MEMORY) {
+    ThrowRefused(input.path, "the module has not enough memory for the rows of " +
+                                 RecordImageName(input) + ": it holds at most " +
+                                 std::to_string(Megabytes(kRowMemoryBudget)) + " MB of rows");
   }
-  if (!reachedLastRow) ThrowRefused(input.path, "the image data ends before the last row");
+  if (std::optional<std::string> fault = FindPngFileFault(input.path)) {
+    ThrowRefused(input.path, *fault);
+  }
+  if (result.value <= 0) ThrowRefused(input.path, "the module could not read the image");
+  ThrowRefused(input.path, "the module's read ended before the last row");
 }
 
 HostRows ReadImageRows(const CFioModule& module, const CInspectedFile& input) {
   ImageShape shape = ReadImageShape(input);
   HostRows rows = ReportInputProblems(input.path, [&] {
-    return AllocateHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
-                            shape.hasAlpha);
+    return PlanHostRows(shape.dataType, shape.bitsPerPixel, shape.width, shape.height,
+                        shape.hasAlpha);
   });
+  // The plan checked the image's memory; what the file can carry comes next.
+  CheckReadFits(input, shape, 0);
+  ReportInputProblems(input.path, [&] { TakeRowMemory(rows); });
   CProgressMeter progress("reading " + input.path, shape.ColorDeliveries());
   CRowCollector collector(rows, progress);
   ReadResult result = ReadFromStart(module, input, kDefaultChannelMask, collector);

@@ -33,6 +33,15 @@ struct ImageShape {
 };
 ImageShape ReadImageShape(const CInspectedFile& input);
 
+// "reading its image of W x H pixels", as messages name a read's memory.
+std::string ReadingName(const ImageShape& shape);
+
+// Decides, before any row is taken, whether the read can be had: throws (2)
+// when what the host holds of it, hostBytes, is more than the machine holds,
+// and (1) when the file's image data is too short to carry the rows its header
+// promises, naming its fault; so that a header of any size costs nothing.
+void CheckReadFits(const CInspectedFile& input, const ImageShape& shape, uint64_t hostBytes);
+
 // Has the module read the file from its start; returns its result.
 ReadResult ReadFromStart(const CFioModule& module, const CInspectedFile& input,
                          uint32_t channelMask, CRowReceiver& receiver);

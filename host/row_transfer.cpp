@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <exception>
@@ -129,6 +130,7 @@ std::string FormatDeliveryLine(const RowDelivery& row, size_t bytes, bool hex) {
                      ChannelName(row.channel) + " ";
   char digits[9];
   if (hex) {
+    line.reserve(line.size() + 2 * bytes + 1);
     for (size_t i = 0; i < bytes; ++i) {
       std::snprintf(digits, sizeof digits, "%02x", row.data[i]);
       line += digits;
@@ -144,12 +146,20 @@ std::string FormatDeliveryLine(const RowDelivery& row, size_t bytes, bool hex) {
 void CRowPrinter::Receive(const RowDelivery& row) {
   CheckDelivery(row, m_width, m_height);
   size_t bytes = row.channel == ROWCH_COLOR ? m_colorRowBytes : static_cast<size_t>(m_width);
-  std::string line = FormatDeliveryLine(row, bytes, m_hex);
+  std::string line =
+      NamingMemory("printing its rows in hex", HexLineMemory(m_colorRowBytes, m_width),
+                   [&] { return FormatDeliveryLine(row, bytes, m_hex); });
   line += '\n';
   // Lines that cannot be written end the read.
   if (std::fwrite(line.data(), 1, line.size(), m_out) != line.size()) CheckStandardOutput();
   m_progress.Update(++m_deliveries);
   if (row.rowFlags & ROWF_LAST) m_sawLastRow = true;
+}
+
+uint64_t CRowPrinter::HexLineMemory(size_t colorRowBytes, int32_t width) {
+  // The row's number, flags and channel, and the line's end.
+  constexpr uint64_t kLineWords = 32;
+  return 2 * std::max<uint64_t>(colorRowBytes, uint64_t(width)) + kLineWords;
 }
 
 const BYTE* CStoredRowSupplier::Supply(int32_t top, uint32_t channel) {

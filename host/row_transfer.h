@@ -83,6 +83,8 @@ class CRowPrinter : public CRowReceiver {
 
   bool SawLastRow() const { return m_sawLastRow; }
   int64_t Deliveries() const { return m_deliveries; }
+  // The memory of the longest line in hex, for rows of that size.
+  static uint64_t HexLineMemory(size_t colorRowBytes, int32_t width);
 
  private:
   std::FILE* m_out;

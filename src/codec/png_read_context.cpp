@@ -1,4 +1,5 @@
 #include "codec/codec_handlers.h"
+#include "codec/header_limits.h"
 #include "codec/png_codec.h"
 #include "framework/checked_size.h"
 
@@ -6,8 +7,6 @@ namespace {
 
 // libpng sizes its row and previous row as the row size and 48 bytes more.
 constexpr uint64_t kLibpngRowSlack = 48;
-// The largest width and height PNG allows; the module sets no limit of its own.
-constexpr png_uint_32 kMaxDimension = 0x7FFFFFFF;
 
 CPngReadContext* ContextOf(png_structp png) {
   return static_cast<CPngReadContext*>(png_get_error_ptr(png));
@@ -28,7 +27,7 @@ CPngReadContext::CPngReadContext(HFILE hFile) {
   png_set_read_fn(m_png, IoPointerFromFile(hFile), ReadFollowingChunks);
   png_set_crc_action(m_png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
   png_set_benign_errors(m_png, 0);
-  png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
+  png_set_user_limits(m_png, kMaxImageWidth, kMaxImageHeight);
   // libpng's own limit on the chunks it buffers; 0 would mean none.
   const png_alloc_size_t chunkLimit = png_get_chunk_malloc_max(m_png);
   m_sequence.LimitChunkLength(chunkLimit != 0 ? chunkLimit : PNG_UINT_31_MAX);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/code_page_1252.h"
+
 namespace {
 
 ChunkData StartChunk(const char* type) {
@@ -53,6 +55,45 @@ bool AppendColorSamples(ChunkData& chunk, const HostImageClass& image, COLORREF 
   if (!FitsSampleRange(grey, image.bitDepth)) return false;
   AppendUint16(chunk, grey);
   return true;
+}
+
+// The code page and Latin-1 differ only in the bytes 0x80 to 0x9F.
+bool IsLatin1(const char* text) {
+  for (; *text != '\0'; ++text) {
+    const BYTE byte = static_cast<BYTE>(*text);
+    if (byte >= 0x80 && byte < 0xA0) return false;
+  }
+  return true;
+}
+
+// A byte of the code page in UTF-8; the five bytes the code page leaves
+// unassigned as the characters of their own numbers, as Windows converts them.
+void AppendUtf8(ChunkData& chunk, BYTE byte) {
+  char32_t c = cp1252::CharacterOfByte(byte);
+  if (c == 0) c = byte;
+  if (c < 0x80) {
+    AppendByte(chunk, static_cast<BYTE>(c));
+  } else if (c < 0x800) {
+    AppendByte(chunk, static_cast<BYTE>(0xC0 | (c >> 6)));
+    AppendByte(chunk, static_cast<BYTE>(0x80 | (c & 0x3F)));
+  } else {
+    AppendByte(chunk, static_cast<BYTE>(0xE0 | (c >> 12)));
+    AppendByte(chunk, static_cast<BYTE>(0x80 | ((c >> 6) & 0x3F)));
+    AppendByte(chunk, static_cast<BYTE>(0x80 | (c & 0x3F)));
+  }
+}
+
+ChunkData MakeInternationalTextChunk(const char* keyword, const char* text) {
+  ChunkData chunk = StartChunk("iTXt");
+  AppendText(chunk, keyword);
+  // The keyword's end, no compression (flag and method), empty language tag
+  // and translated keyword, each ended by a zero byte.
+  for (BYTE header : {0, 0, 0, 0, 0}) AppendByte(chunk, header);
+  // Every character of the code page takes at most 3 bytes.
+  for (; *text != '\0' && chunk.length + 3 <= kMaxChunkData; ++text) {
+    AppendUtf8(chunk, static_cast<BYTE>(*text));
+  }
+  return chunk;
 }
 
 uint32_t PixelsPerMetre(int32_t resolution) {
@@ -117,6 +158,7 @@ ChunkData MakeTimeChunk(const SYSTEMTIME& localTime) {
 }
 
 ChunkData MakeTextChunk(const char* keyword, const char* text) {
+  if (!IsLatin1(text)) return MakeInternationalTextChunk(keyword, text);
   ChunkData chunk = StartChunk("tEXt");
   AppendText(chunk, keyword);
   AppendByte(chunk, 0);

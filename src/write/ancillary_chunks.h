@@ -8,8 +8,10 @@
 #include "write/host_palette.h"
 #include "write/image_classification.h"
 
-// The longest chunk data made here: keyword "Description", its zero byte and 250 characters.
-constexpr SIZE_T kMaxChunkData = 262;
+// The longest chunk data made here: an iTXt of keyword "Description", its zero
+// byte, four bytes of flags and empty tags, and 250 characters of at most 3
+// bytes in UTF-8.
+constexpr SIZE_T kMaxChunkData = 11 + 1 + 4 + 250 * 3;
 
 struct ChunkData {
   char type[5] = {};
@@ -32,5 +34,8 @@ ChunkData MakePhysicalChunk(int32_t xResolution, int32_t yResolution);
 
 ChunkData MakeTimeChunk(const SYSTEMTIME& localTime);
 
-// tEXt: keyword, a zero byte, the text without a terminating zero.
+// tEXt: keyword, a zero byte, the text without a terminating zero. A text with
+// a character outside Latin-1, which PNG's tEXt holds (the code page's bytes
+// 0x80 to 0x9F), becomes iTXt in its place: keyword, a zero byte, no
+// compression, empty language and translated keyword, the text in UTF-8.
 ChunkData MakeTextChunk(const char* keyword, const char* text);

@@ -2,6 +2,7 @@
 // stops, strict image data and exhausted memory.
 #include <gtest/gtest.h>
 
+#include "codec/header_limits.h"
 #include "codec_test_files.h"
 #include "platform/fault_injection.h"
 
@@ -34,7 +35,10 @@ const HeaderCase kHeaderCases[] = {
     {"rgb8", IhdrData(kTestWidth, kTestHeight, 8, 2), true},
     {"width_0", IhdrData(0, kTestHeight, 8, 2), false},
     {"height_0", IhdrData(kTestWidth, 0, 8, 2), false},
-    {"width_2_31_minus_1", IhdrData(kMaxDimension, 1, 8, 2), true},
+    // The width that a 32-bit libpng can give rows, on every target alike.
+    {"width_most_rows_address", IhdrData(kMaxImageWidth, 1, 8, 2), true},
+    {"width_past_rows_address", IhdrData(kMaxImageWidth + 1, 1, 8, 2), false},
+    {"width_2_31_minus_1", IhdrData(kMaxDimension, 1, 8, 2), false},
     {"height_2_31_minus_1", IhdrData(1, kMaxDimension, 8, 2), true},
     {"width_2_31", IhdrData(kMaxDimension + 1, 1, 8, 2), false},
     {"height_2_31", IhdrData(1, kMaxDimension + 1, 8, 2), false},
@@ -80,10 +84,10 @@ TEST(ReadContextTest, SizesRowsWithoutAllocating) {
     int interlace;
     uint64_t rowBytes;  // ((width + 7) / 8) x D + (D + 7) / 8 + 1
   } cases[] = {
-      {kMaxDimension, 8, 0, 0, (uint64_t{1} << 28) * 8 + 2},
-      {kMaxDimension, 8, 2, 0, (uint64_t{1} << 28) * 24 + 4},
-      {kMaxDimension, 16, 6, 1, (uint64_t{1} << 28) * 64 + 9},
-      {1u << 29, 8, 0, 0, (uint64_t{1} << 29) + 2},
+      {kMaxImageWidth, 8, 0, 0, uint64_t{kMaxImageWidth / 8} * 8 + 2},
+      {kMaxImageWidth, 8, 2, 0, uint64_t{kMaxImageWidth / 8} * 24 + 4},
+      {kMaxImageWidth, 16, 6, 1, uint64_t{kMaxImageWidth / 8} * 64 + 9},
+      {kMaxImageWidth, 16, 0, 0, uint64_t{kMaxImageWidth / 8} * 16 + 3},
       {(1u << 28) - 64, 16, 6, 1, ((uint64_t{1} << 28) - 64) * 8 + 9},
   };
   for (const Case& c : cases) {

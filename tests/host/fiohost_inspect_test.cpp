@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -221,10 +222,12 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       {{"convert", "a.png", module},
        2,
        "fiohost: " + module + ": is the module; name another output"},
-      {{"info", "notes.txt"}, 1, "fiohost: notes.txt: not a PNG file the module can read"},
+      {{"info", "notes.txt"},
+       1,
+       "fiohost: notes.txt: not a PNG file: it does not begin with the PNG signature"},
       {{"convert", "rose.ppm", "o.png"},
        1,
-       "fiohost: rose.ppm: not a PNG file the module can read "
+       "fiohost: rose.ppm: not a PNG file: it does not begin with the PNG signature "
        "(it is a netpbm image: 'fiohost write' takes it)"},
       {{"write", "a.png", "o.png"},
        2,
@@ -232,10 +235,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       // The file breaks off inside its only IDAT chunk, before any row.
       {{"read", "half.png", "o.pam"},
        1,
-       "fiohost: half.png: the module could not read the image (result 0)"},
+       "fiohost: half.png: the file ends at byte 72 inside chunk IDAT, holding 0 of its 32 rows"},
       {{"rows", "half.png"},
        1,
-       "fiohost: half.png: the module could not read the image (result 0)"},
+       "fiohost: half.png: the file ends at byte 72 inside chunk IDAT, holding 0 of its 32 rows"},
       {{"convert", "a.png", "./a.png"},
        2,
        "fiohost: ./a.png: is the input file; name another output"},
@@ -314,9 +317,21 @@ TEST_F(FiohostInspectTest, AnUnreadableFileIsDeniedInTheSameWordsEverywhere) {
   }
 }
 
+// Image data whose deflate stream carries one row of rowBytes zeros and its
+// filter byte, padded with zeros after the stream to dataBytes.
+std::vector<uint8_t> FirstRowOnly(size_t rowBytes, size_t dataBytes) {
+  std::vector<uint8_t> row(rowBytes + 1);
+  std::vector<uint8_t> data(compressBound(uLong(row.size())));
+  uLongf length = uLongf(data.size());
+  EXPECT_EQ(compress(data.data(), &length, row.data(), uLong(row.size())), Z_OK);
+  data.resize(std::max<size_t>(length, dataBytes));
+  return data;
+}
+
 // A PNG of a few bytes: the header of an image of width x height pixels of a
-// colour type, an empty image data chunk, and the end.
-std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height, uint8_t colorType) {
+// colour type, an image data chunk of data, and the end.
+std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height, uint8_t colorType,
+                                   const std::vector<uint8_t>& data = {}) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   auto chunk = [&](const char* type, std::vector<uint8_t> data) {
     for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(data.size() >> shift));
@@ -332,7 +347,7 @@ std::vector<uint8_t> HeaderOnlyPng(uint32_t width, uint32_t height, uint8_t colo
   }
   header.insert(header.end(), {8, colorType, 0, 0, 0});
   chunk("IHDR", header);
-  chunk("IDAT", {});
+  chunk("IDAT", data);
   chunk("IEND", {});
   return png;
 }
@@ -344,7 +359,9 @@ TEST_F(FiohostInspectTest, AHeaderThatPromisesAHugeImageTakesNoMemory) {
   const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
   const std::string machine =
       "more than the " + std::to_string(memory / 1000000) + " MB of memory this machine has";
-  const std::string unread = "the module could not read the image (result 0)";
+  auto unread = [](int height) {
+    return "its image data holds only 0 of its " + std::to_string(height) + " rows";
+  };
   // 65536 x 65536 RGBA: 16 GiB, of colour rows and of alpha.
   const uint64_t rgba65536 = uint64_t(65536) * 65536 * 4;
   const struct {
@@ -355,8 +372,8 @@ TEST_F(FiohostInspectTest, AHeaderThatPromisesAHugeImageTakesNoMemory) {
   } cases[] = {
       {"rgba65536.png", HeaderOnlyPng(65536, 65536, 6), rgba65536 > memory ? 2 : 1,
        rgba65536 > memory ? "its image of 65536 x 65536 pixels needs 17180 MB, " + machine
-                          : unread},
-      {"rgb20000.png", HeaderOnlyPng(20000, 20000, 2), 1, unread},
+                          : unread(65536)},
+      {"rgb20000.png", HeaderOnlyPng(20000, 20000, 2), 1, unread(20000)},
       {"rgba1000000.png", HeaderOnlyPng(1000000, 1000000, 6), 2,
        "its image of 1000000 x 1000000 pixels needs 4000000 MB, " + machine},
   };
@@ -375,20 +392,78 @@ TEST_F(FiohostInspectTest, AnImageTooLargeForMemoryIsNamedWithItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-  // 20000 x 20000 RGB: 1.2 GB of rows from a file of a few hundred bytes.
-  std::vector<uint8_t> png = ReadFile(Suite("basn2c08.png"));
-  for (size_t at : {16u, 20u}) {
-    png[at] = 0, png[at + 1] = 0, png[at + 2] = 0x4e, png[at + 3] = 0x20;
-  }
-  uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
-  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-  WriteFile("huge.png", png);
+  // 20000 x 20000 RGB: 1.2 GB of rows, from image data long enough to carry them.
+  WriteFile("huge.png", HeaderOnlyPng(20000, 20000, 2,
+                                      FirstRowOnly(60000, uint64_t{20000} * 60001 / 1032 + 1)));
   ProcessResult result = Run({"convert", "huge.png", "o.png"}, "ulimit -v 800000;");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "fiohost: huge.png: not enough memory for its image of 20000 x 20000 pixels "
             "(1200 MB)\n");
 #endif
+}
+
+// Every command that reads decides what it can hold before it takes memory for
+// rows or the image, so that under a limit of 400 MB of address space none
+// meets it but by the memory it was refused: the file, the size and the need.
+TEST_F(FiohostInspectTest, EveryReadingCommandDecidesWhatItCanHoldBeforeTakingMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves more address space than a limit allows: the
+  // decisions are the same without one, and no memory is denied.
+  const bool limited = false;
+#else
+  const bool limited = true;
+#endif
+  const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
+  const std::string machine =
+      ", more than the " + std::to_string(memory / 1000000) + " MB of memory this machine has";
+  auto megabytes = [](uint64_t bytes) { return std::to_string((bytes + 999999) / 1000000); };
+  // The widest RGBA image a 32-bit module reads, as tall as PNG allows, in 71 bytes.
+  const uint64_t width = 536870904, height = 2147483647;
+  WriteFile("tall.png", HeaderOnlyPng(uint32_t(width), uint32_t(height), 6));
+  const std::string tall = "its image of 536870904 x 2147483647 pixels";
+  // read holds a colour row, its samples and a PAM row; rows --hex a line of hex.
+  const uint64_t readBytes = width * (3 + 3 + 4), hexBytes = 2 * width * 3 + 32;
+  const std::string unread = "its image data holds only 0 of its 2147483647 rows";
+  // 70000000 x 1 RGBA: rows of 280 MB, more than the module's row memory
+  // holds four of, from image data that carries one.
+  WriteFile("wide.png", HeaderOnlyPng(70000000, 1, 6, FirstRowOnly(280000000, 0)));
+  const std::string rowMemory =
+      "the module has not enough memory for the rows of its image of 70000000 x 1 pixels: it "
+      "holds at most 1074 MB of rows";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string what;  // after "fiohost: FILE: "
+  } cases[] = {
+      {{"read", "tall.png", "o.pam"},
+       readBytes > memory ? 2 : 1,
+       readBytes > memory ? "reading " + tall + " needs " + megabytes(readBytes) + " MB" + machine
+                          : unread},
+      {{"rows", "tall.png", "--hex"},
+       hexBytes > memory ? 2 : 1,
+       hexBytes > memory ? "reading " + tall + " needs " + megabytes(hexBytes) + " MB" + machine
+                         : unread},
+      {{"rows", "tall.png"}, 1, unread},
+      {{"convert", "tall.png", "o.png"},
+       2,
+       tall + " needs " + megabytes(width * height * 4) + " MB" + machine},
+      {{"props", "tall.png"}, 0, ""},
+      {{"rows", "wide.png"}, 1, rowMemory},
+      // The read's rows fit the machine, not the limit.
+      {{"read", "wide.png", "o.pam"},
+       limited ? 2 : 1,
+       limited ? "not enough memory for reading its image of 70000000 x 1 pixels (700 MB)"
+               : rowMemory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ProcessResult result = Run(c.args, limited ? "ulimit -v 400000;" : "");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.what.empty() ? "" : "fiohost: " + c.args[1] + ": " + c.what + "\n");
+  }
+  EXPECT_FALSE(fs::exists(Work("o.pam")));
+  EXPECT_FALSE(fs::exists(Work("o.png")));
 }
 
 TEST_F(FiohostInspectTest, UsageGoesToStandardErrorWithoutACommandAndToOutputOnHelp) {

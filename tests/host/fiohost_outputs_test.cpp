@@ -64,15 +64,14 @@ struct Failure {
 };
 
 TEST_F(FiohostOutputsTest, AFailedRunLeavesTheOldOutputAsItWas) {
+  const std::string cut = "fiohost: truncated.png: the file ends at byte " +
+                          std::to_string(ReadFile("in.png").size() / 2) +
+                          " inside chunk IDAT, holding " +
+                          std::to_string(RowsHeldInFile(Work("truncated.png"), kSize * 3)) +
+                          " of its " + std::to_string(kSize) + " rows";
   const Failure cases[] = {
-      {{"read", "truncated.png", "old.pam"},
-       "",
-       1,
-       "fiohost: truncated.png: the image data ends before the last row"},
-      {{"convert", "truncated.png", "old.png"},
-       "",
-       1,
-       "fiohost: truncated.png: the image data ends before the last row"},
+      {{"read", "truncated.png", "old.pam"}, "", 1, cut},
+      {{"convert", "truncated.png", "old.png"}, "", 1, cut},
       {{"write", "truncated.pam", "old.png"},
        "",
        2,

@@ -209,13 +209,17 @@ TEST_F(FiohostReadTest, AnImageThatBreaksOffAfterSomeRowsIsRefused) {
   std::vector<Delivery> rows = ParseRows(Run({"rows", "broken.png"}).out);
   ASSERT_GT(rows.size(), 0u);
   EXPECT_LT(rows.size(), noise.height);
+  const std::string cut = "fiohost: broken.png: the file ends at byte " +
+                          std::to_string(png.size() / 2) + " inside chunk IDAT, holding " +
+                          std::to_string(RowsHeldInFile(Work("broken.png"), 300)) +
+                          " of its 100 rows\n";
   ProcessResult read = Run({"read", "broken.png", "out.pam"});
   EXPECT_EQ(read.status, 1);
-  EXPECT_EQ(read.err, "fiohost: broken.png: the image data ends before the last row\n");
+  EXPECT_EQ(read.err, cut);
   EXPECT_FALSE(std::filesystem::exists(Work("out.pam")));
   ProcessResult listed = Run({"rows", "broken.png"});
   EXPECT_EQ(listed.status, 1);
-  EXPECT_EQ(listed.err, "fiohost: broken.png: the image data ends before the last row\n");
+  EXPECT_EQ(listed.err, cut);
 }
 
 // The bits past the last pixel of a packed row are 0, whatever the heap held

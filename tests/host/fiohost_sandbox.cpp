@@ -209,6 +209,18 @@ bool FiohostTest::PassesPngcheck(const std::string& path) {
   return ShellStatus("pngcheck -q " + ShellQuote(path) + " >/dev/null 2>&1") == 0;
 }
 
+int FiohostTest::RowsHeldInFile(const std::string& path, size_t rowBytes) {
+  const std::string script =
+      "import sys, zlib\n"
+      "png, data, at = open(sys.argv[1], 'rb').read(), b'', 8\n"
+      "while at + 8 <= len(png):\n"
+      "    length = int.from_bytes(png[at:at + 4], 'big')\n"
+      "    if png[at + 4:at + 8] == b'IDAT': data += png[at + 8:at + 8 + length]\n"
+      "    at += 12 + length\n"
+      "print(len(zlib.decompressobj().decompress(data)) // (int(sys.argv[2]) + 1))\n";
+  return std::stoi(RunPython(script, {path, std::to_string(rowBytes)}));
+}
+
 std::string FiohostTest::PngcheckReport(const std::string& path) {
   fs::path out = m_root / "pngcheck";
   ShellStatus("pngcheck -v " + ShellQuote(path) + " >" + ShellQuote(out.string()) + " 2>&1");

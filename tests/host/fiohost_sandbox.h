@@ -55,6 +55,9 @@ class FiohostTest : public ::testing::Test {
   PnmImage DecodeWithPil(const std::string& path);
   // Runs a python3 script with args and gives its standard output.
   std::string RunPython(const std::string& script, const std::vector<std::string>& args);
+  // The rows whose filtered bytes (rowBytes and the filter byte) a PNG that is
+  // not interlaced holds in the image data it has, inflated by Python's zlib.
+  int RowsHeldInFile(const std::string& path, size_t rowBytes);
   // pngcheck's verdict on a file.
   bool PassesPngcheck(const std::string& path);
   // pngcheck's verbose report of a file's chunks and their values.

@@ -56,6 +56,24 @@ TEST_F(FiohostTextTest, DescriptionIsTakenAlikeBySettingsAndOptions) {
   }
 }
 
+// A Description outside Latin-1 reaches another program's reader as it was
+// typed, through iTXt, and comes back to the module's record in its code page.
+TEST_F(FiohostTextTest, ADescriptionOutsideLatin1ReadsAsTypedElsewhereAndHere) {
+  if (!HavePil()) GTEST_SKIP() << "python3 with PIL is needed";
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "sys.stdout.buffer.write(Image.open(sys.argv[1]).text['Description'].encode('utf-8'))\n";
+  for (const std::string typed : {"Holiday \xe2\x80\x93 caf\xc3\xa9", "caf\xc3\xa9"}) {
+    SCOPED_TRACE(typed);
+    RunOk({"settings", "Description=" + typed});
+    RunOk({"convert", Suite("basn2c08.png"), "out.png"});
+    EXPECT_EQ(RunPython(script, {Work("out.png")}), typed);
+    EXPECT_NE(RunOk({"info", "out.png"}).find("\ndescriptionText: " + typed + "\n"),
+              std::string::npos);
+  }
+}
+
 // Every command shows the module's texts in UTF-8, a path's backslash as it is.
 TEST_F(FiohostTextTest, PathsAreShownInUtf8ByEveryCommand) {
   for (const char* name : {"caf\xc3\xa9.png", "back\\slash.png"}) {

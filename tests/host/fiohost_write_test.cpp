@@ -483,12 +483,16 @@ TEST_F(FiohostWriteTest, SettingsRefuseBadValuesAndChangeNothing) {
 TEST_F(FiohostWriteTest, TextsTravelInTheModulesCodePage) {
   struct Case {
     const char* typed;   // UTF-8, as a terminal sends it
-    std::string stored;  // 1252, as the file and the tEXt chunk hold it
+    std::string stored;  // 1252, as the settings file holds it
+    std::string chunk;   // the Description's chunk, from its type on
   };
+  const std::string header = "Description" + std::string(1, '\0');
   const Case cases[] = {
-      {"caf\xc3\xa9", "caf\xe9"},
-      // The 1252 block 0x80 to 0x9F: the euro sign, the dagger, the trade mark sign.
-      {"\xe2\x82\xac 5 \xe2\x80\xa0 \xe2\x84\xa2", "\x80 5 \x86 \x99"},
+      {"caf\xc3\xa9", "caf\xe9", "tEXt" + header + "caf\xe9"},
+      // The 1252 block 0x80 to 0x9F: the euro sign, the dagger, the trade mark sign,
+      // which Latin-1 lacks: iTXt in UTF-8.
+      {"\xe2\x82\xac 5 \xe2\x80\xa0 \xe2\x84\xa2", "\x80 5 \x86 \x99",
+       "iTXt" + header + std::string(4, '\0') + "\xe2\x82\xac 5 \xe2\x80\xa0 \xe2\x84\xa2"},
   };
   WriteFile("in.pam", FormatPam(Synthesize(ImageKind::kGrayscale, 3, 3, GreyRamp)));
   for (const Case& c : cases) {
@@ -501,8 +505,7 @@ TEST_F(FiohostWriteTest, TextsTravelInTheModulesCodePage) {
               std::string::npos);
     RunOk({"write", "in.pam", "out.png"});
     std::vector<uint8_t> png = ReadFile("out.png");
-    std::string chunk = "tEXtDescription" + std::string(1, '\0') + c.stored;
-    EXPECT_NE(std::string(png.begin(), png.end()).find(chunk), std::string::npos);
+    EXPECT_NE(std::string(png.begin(), png.end()).find(c.chunk), std::string::npos);
     std::map<std::string, std::string> info = InfoFields(RunOk({"info", "out.png"}));
     EXPECT_EQ(info["descriptionText"], c.typed);
     std::string json = RunOk({"info", "out.png", "--json"});

@@ -214,6 +214,18 @@ TEST(AllocateHostRows, ChecksEverySize) {
                    CInputProblem);
     }
   }
+  // An image too large for memory is named with its size and its need: its
+  // colour rows of 3 bytes a pixel and its alpha, in megabytes rounded up.
+  const uint64_t width = 20000, height = 2000000000;
+  const uint64_t needed = width * 3 * height + width * height;
+  try {
+    AllocateHostRows(HDT_RGB24, 24, int32_t(width), int32_t(height), true);
+    ADD_FAILURE() << "an image of 160 terabytes was allocated";
+  } catch (const CInputProblem& problem) {
+    const std::string expected = "its image of 20000 x 2000000000 pixels needs " +
+                                 std::to_string((needed + 999999) / 1000000) + " MB, more than ";
+    EXPECT_EQ(std::string(problem.what()).rfind(expected, 0), 0u) << problem.what();
+  }
 }
 
 }  // namespace

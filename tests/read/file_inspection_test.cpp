@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "codec/header_limits.h"
 #include "framework/exceptions.h"
 #include "inspection_test_files.h"
 #include "platform/fault_injection.h"
@@ -210,13 +211,68 @@ const TextCase kTextCases[] = {
      "",
      "second",
      ""},
-    {"compressed_skipped",
+    {"compressed_read_later_wins",
      {Text("Software", "plain"), CompressedText("Software", "packed")},
      {},
      "",
-     "plain",
+     "packed",
      ""},
-    {"international_skipped", {InternationalText("Author", "Ann")}, {}, "", "", ""},
+    {"compressed_latin1_as_it_is",
+     {CompressedText("Description", "caf\xe9")},
+     {},
+     "",
+     "",
+     "caf\xe9"},
+    {"international_read", {InternationalText("Author", "Ann")}, {}, "Ann", "", ""},
+    {"international_later_wins",
+     {InternationalText("Software", "first"), Text("Software", "second"),
+      InternationalText("Software", "third")},
+     {},
+     "",
+     "third",
+     ""},
+    // U+2013 and U+00E9: 0x96 and 0xE9 of the code page.
+    {"international_to_code_page",
+     {InternationalText("Description", "Holiday \xe2\x80\x93 caf\xc3\xa9")},
+     {},
+     "",
+     "",
+     "Holiday \x96 caf\xe9"},
+    // U+65E5 U+672C, U+1F600: no code; U+0081: the unassigned byte 0x81.
+    {"international_beyond_code_page",
+     {InternationalText("Description", "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xc2\x81")},
+     {},
+     "",
+     "",
+     "?? ? \x81"},
+    // A stray continuation, a cut form, an overlong form and a surrogate.
+    {"international_malformed",
+     {InternationalText("Description",
+                        "a\x80"
+                        "b\xc3 c\xc0\xaf"
+                        "d\xed\xa0\x80"
+                        "e")},
+     {},
+     "",
+     "",
+     "a?b? c??d???e"},
+    {"international_compressed",
+     {{"iTXt", JoinBytes({TextBytes("Author"), {0, 1, 0, 0, 0}, Deflate(TextBytes("Bea"))})}},
+     {},
+     "Bea",
+     "",
+     ""},
+    {"international_cut_to_250_characters",
+     {InternationalText("Description",
+                        [] {
+                          std::string text;
+                          for (int i = 0; i < 300; ++i) text += "\xc3\xa9";
+                          return text;
+                        }())},
+     {},
+     "",
+     "",
+     std::string(250, '\xe9')},
     {"after_image_data_unseen", {}, {Text("Software", "late")}, "", "", ""},
     {"other_keywords_ignored",
      {Text("Authors", "x"), Text("Title", "y"), Text("Autho", "z")},
@@ -398,13 +454,22 @@ TEST(FileInspectionTest, DescribesDataTypeAlphaAndInterlace) {
   }
 }
 
-TEST(FileInspectionTest, AcceptsTheLargestDimensions) {
-  CPngBuilder builder;
-  builder.Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 8, 6).Idat(ZeroImageData(1, 1, 8, 6)).Iend();
-  CReturnedRecord record(InspectBytes(builder.Bytes()));
+// The widest image a 32-bit libpng gives rows to, and the tallest PNG allows,
+// on every target; one pixel wider is refused on every target.
+TEST(FileInspectionTest, AcceptsTheLargestDimensionsEveryTargetReads) {
+  CPngBuilder widest;
+  widest.Ihdr(kMaxImageWidth, 0x7FFFFFFF, 8, 6).Idat(ZeroImageData(1, 1, 8, 6)).Iend();
+  CReturnedRecord record(InspectBytes(widest.Bytes()));
   ASSERT_TRUE(record.Exists());
-  EXPECT_EQ(record.Get<FileData::Width>(), 0x7FFFFFFF);
+  EXPECT_EQ(record.Get<FileData::Width>(), int32_t{kMaxImageWidth});
   EXPECT_EQ(record.Get<FileData::Height>(), 0x7FFFFFFF);
+  for (uint32_t width : {kMaxImageWidth + 1, uint32_t{0x7FFFFFFF}}) {
+    SCOPED_TRACE(width);
+    CPngBuilder wider;
+    wider.Ihdr(width, 1, 8, 6).Idat(ZeroImageData(1, 1, 8, 6)).Iend();
+    EXPECT_EQ(InspectBytes(wider.Bytes()), nullptr);
+  }
+  EXPECT_EQ(CException::LiveObjects(), 0);
 }
 
 TEST(FileInspectionTest, RefusesWhatIsNotAPngFile) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""fiohost.exe under Wine against fiohost on Linux, over every file of the PngSuite:
-the same exit status and output of `info --json` and `rows`, the same image
-from `read`, and the same file written by `convert` (its tIME chunk aside,
-since it records when it was written).
+"""fiohost.exe under Wine against fiohost on Linux, over every file of the PngSuite
+and a few headers at the widest a 32-bit module reads: the same exit status,
+standard error and output of `info --json` and `rows`, the same image from
+`read`, and the same file written by `convert` (its tIME chunk aside, since it
+records when it was written).
 
   compare_fiohost.py LINUX_FIOHOST WINDOWS_FIOHOST SUITE_DIR WORK_DIR
 """
@@ -14,6 +15,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 # Both hosts see a display of 96 pixels per inch: Linux through libfiowin's
 # variable, Wine through the test prefix's registry.
@@ -27,7 +29,29 @@ def run(command, env):
     if done.returncode == 124:
         sys.stderr.write(done.stderr.decode(errors="replace"))
     # The Wine console ends lines with CRLF.
-    return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+    return (done.returncode, done.stdout.replace(b"\r\n", b"\n"),
+            done.stderr.replace(b"\r\n", b"\n"))
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def header_png(width, height, depth, color_type, rows):
+    """A PNG of that header whose image data holds the rows given."""
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+# The widest image a 32-bit module reads, one pixel wider, and the widest PNG
+# allows: the module answers alike on both targets.
+WIDTH_HEADERS = {
+    "widest.png": header_png(536870904, 1, 8, 0, b""),
+    "wider.png": header_png(536870905, 1, 8, 6, b"\0"),
+    "largest.png": header_png(2147483647, 2147483647, 8, 6, b""),
+}
 
 
 def without_time(png):
@@ -64,12 +88,13 @@ class Host:
             "info": run(self.prefix + ["info", str(png), "--json"], self.env),
             "rows": run(self.prefix + ["rows", str(png)], self.env),
         }
-        status, _ = run(self.prefix + ["read", str(png), str(image)], self.env)
-        results["read"] = (status, image.read_bytes() if image.exists() else None)
-        status, _ = run(self.prefix + ["convert", str(png), str(written)], self.env)
+        status, _, error = run(self.prefix + ["read", str(png), str(image)], self.env)
+        results["read"] = (status, image.read_bytes() if image.exists() else None, error)
+        status, _, error = run(self.prefix + ["convert", str(png), str(written)], self.env)
         data = written.read_bytes() if written.exists() else None
-        results["info"] = (results["info"][0], info_without_path(results["info"][1].decode()))
-        results["convert"] = (status, without_time(data))
+        status_info, out, error_info = results["info"]
+        results["info"] = (status_info, info_without_path(out.decode()), error_info)
+        results["convert"] = (status, without_time(data), error)
         return results
 
 
@@ -95,6 +120,9 @@ def main():
     files = sorted(pathlib.Path(suite).glob("*.png"))
     if not files:
         sys.exit(f"compare_fiohost: no PNG files in {suite}")
+    for name, png in WIDTH_HEADERS.items():
+        (work / name).write_bytes(png)
+        files.append(work / name)
 
     def compare(png):
         seen = {name: host.outcomes(png, work / name) for name, host in hosts.items()}

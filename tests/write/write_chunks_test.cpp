@@ -389,6 +389,48 @@ TEST_F(WrittenFileTest, TextsAreWrittenBeforeAndAfterTheImageData) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(texts[i]->data, expected[i % 3]) << i;
 }
 
+// A text that Latin-1 cannot hold goes out as iTXt in UTF-8, where its tEXt
+// would stand; every other text stays tEXt, byte for byte as before.
+TEST_F(WrittenFileTest, ATextOutsideLatin1IsWrittenAsInternationalText) {
+  auto international = [](const std::string& utf8) {
+    Bytes data = Text("Description");
+    data.insert(data.end(), {0, 0, 0, 0, 0});
+    Bytes value = Text(utf8);
+    data.insert(data.end(), value.begin(), value.end());
+    return data;
+  };
+  std::string euros;
+  for (int i = 0; i < 250; ++i) euros += "\xe2\x82\xac";
+  const struct {
+    const char* name;
+    std::string description;  // in the code page
+    const char* type;
+    Bytes data;
+  } cases[] = {
+      {"Latin-1", "caf\xe9 \xa0\xff", "tEXt", TextChunk("Description", "caf\xe9 \xa0\xff")},
+      {"a dash", "Holiday \x96 caf\xe9", "iTXt", international("Holiday \xe2\x80\x93 caf\xc3\xa9")},
+      {"the code page's own block", "\x80\x9f", "iTXt", international("\xe2\x82\xac\xc5\xb8")},
+      {"an unassigned byte", "\x81", "iTXt", international("\xc2\x81")},
+      {"250 characters of 3 bytes", std::string(250, '\x80'), "iTXt", international(euros)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::snprintf(settings_.description, sizeof settings_.description, "%s", c.description.c_str());
+    const PngFileChunks file = Write(MakeHostImage(HDT_RGB24, 3, 3, false));
+    ASSERT_EQ(result_, 1);
+    EXPECT_EQ(Sequence(file), "IHDR bKGD pHYs tIME tEXt tEXt " + std::string(c.type) +
+                                  " IDAT... tEXt tEXt " + c.type + " IEND");
+    // The third text before the image data and the third after it.
+    std::vector<Bytes> descriptions;
+    for (const PngChunk& chunk : file.chunks) {
+      if (chunk.type == c.type && chunk.data.size() > 11 && chunk.data[0] == 'D') {
+        descriptions.push_back(chunk.data);
+      }
+    }
+    EXPECT_EQ(descriptions, (std::vector<Bytes>{c.data, c.data}));
+  }
+}
+
 TEST_F(WrittenFileTest, RecordGetsTheTextsThatWereWritten) {
   std::snprintf(settings_.description, sizeof settings_.description, "%s", "New words");
   HostImage image = MakeHostImage(HDT_RGB24, 3, 3, false);
