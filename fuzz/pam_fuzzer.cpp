@@ -6,7 +6,7 @@
 
 #include "fuzz_environment.h"
 #include "host/host_failure.h"
-#include "host/pam_image.h"
+#include "host/images/pam_image.h"
 
 namespace {
 

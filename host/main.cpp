@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <new>
 
-#include "host/command_line.h"
-#include "host/commands.h"
-#include "host/console.h"
+#include "host/commands/command_line.h"
+#include "host/commands/commands.h"
+#include "host/files/console.h"
 #include "host/host_failure.h"
-#include "host/interrupt_cleanup.h"
-#include "host/module_loader.h"
+#include "host/files/interrupt_cleanup.h"
+#include "host/module/module_loader.h"
 #ifdef _WIN32
-#include "host/host_paths.h"
+#include "host/files/host_paths.h"
 #endif
 
 namespace {

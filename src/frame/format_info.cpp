@@ -1,6 +1,6 @@
 #include "frame/format_info.h"
 
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "frame/resource_module.h"
 #include "records/host_records.h"
 

@@ -1,18 +1,7 @@
 // The save options the module keeps between runs in section "PNG" of "Tamso32.INI".
 #pragma once
 
-#include <cstdint>
-
-#include "platform/win32.h"
-
-constexpr int kDescriptionChars = 250;
-
-struct PngSettings {
-  int32_t interlace = 0;
-  char description[kDescriptionChars + 1] = {};
-  int32_t speed = 0;
-  COLORREF backgroundColor = 0;  // 0x00BBGGRR
-};
+#include "write/save_options.h"
 
 // The module-wide settings, read by the writer and replaced by the Save Options dialog.
 PngSettings& CurrentPngSettings();

@@ -4,8 +4,6 @@
 #include "framework/checked_size.h"
 #include "read/row_store.h"
 
-bool FitsRowMemory(uint64_t bytes) { return bytes <= kRowMemoryBudget; }
-
 bool ReadFitsRowMemory(uint64_t height, uint64_t rowBytes, bool interlaced) {
   // Beside libpng's rows: the work row, and the decoded row or the store.
   const uint64_t rows = interlaced ? CRowStore::MemoryFor(height, rowBytes) : rowBytes;

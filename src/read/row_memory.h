@@ -6,12 +6,7 @@
 
 #include <cstdint>
 
-// Half of the 2 GiB that the 32-bit module's process can address: the host
-// holds the whole image in the same space, beside the code of both.
-constexpr uint64_t kRowMemoryBudget = uint64_t{1} << 30;
-
-// Whether bytes of rows held at once fit the budget.
-bool FitsRowMemory(uint64_t bytes);
+#include "read/row_budget.h"
 
 // Whether reading height rows of rowBytes, interlaced or not, fits the budget.
 bool ReadFitsRowMemory(uint64_t height, uint64_t rowBytes, bool interlaced);

@@ -7,7 +7,7 @@
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 #include "platform/temp_file.h"
-#include "read/row_memory.h"
+#include "read/row_budget.h"
 
 namespace {
 

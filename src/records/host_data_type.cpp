@@ -1,6 +1,6 @@
 #include "records/host_data_type.h"
 
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <mbstring.h>
 #endif
 
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "framework/win_app.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "platform/win32.h"
 #include "ui/resource_text.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "framework/checked_size.h"
 #include "frame/resource_module.h"
 #include "records/host_data_type.h"

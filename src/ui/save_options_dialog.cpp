@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "frame/settings.h"
 #include "ui/centered_color_dialog.h"
 #include "ui/help_file.h"

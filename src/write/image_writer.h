@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "frame/settings.h"
 #include "records/row_protocol.h"
+#include "write/save_options.h"
 
 // 1 written; -1 the host supplied no row; 0 any other failure.
 int32_t WritePngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,

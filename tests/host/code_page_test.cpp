@@ -1,4 +1,4 @@
-#include "host/code_page.h"
+#include "host/text/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pam_image.h"
+#include "host/images/pam_image.h"
 
 struct ProcessResult {
   int status = -1;

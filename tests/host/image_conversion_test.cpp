@@ -1,4 +1,4 @@
-#include "host/image_conversion.h"
+#include "host/images/image_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/palette_builder.h"
+#include "host/images/palette_builder.h"
 
 #include <gtest/gtest.h>
 

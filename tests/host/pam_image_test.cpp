@@ -1,4 +1,4 @@
-#include "host/pam_image.h"
+#include "host/images/pam_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The host's own look at a PNG file, on both targets: the fault it names and
 // whether the image data can carry the rows the header promises.
-#include "host/png_file_check.h"
+#include "host/module/png_file_check.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "host/host_failure.h"
-#include "host/png_input.h"
+#include "host/module/png_input.h"
 #include "support/temp_directory.h"
 
 #ifndef _WIN32

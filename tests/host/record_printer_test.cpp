@@ -1,4 +1,4 @@
-#include "host/record_printer.h"
+#include "host/module/record_printer.h"
 
 #include <gtest/gtest.h>
 

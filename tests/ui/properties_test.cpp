@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialog_test_fixture.h"
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "framework/exceptions.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"

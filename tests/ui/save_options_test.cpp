@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialog_test_fixture.h"
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "framework/exceptions.h"
 #include "records/host_records.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "frame/exports.h"
-#include "frame/resource_ids.h"
+#include "resources/resource_ids.h"
 #include "records/host_records.h"
 #include "support/host_file.h"
 

@@ -1,0 +1,223 @@
+#include "host/images/image_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/host_failure.h"
+#include "host/images/palette_builder.h"
+#include "records/host_data_type.h"
+
+namespace {
+
+constexpr WriteType kWriteTypes[] = {
+    {"rgb24", HDT_RGB24, true},    {"rgb16", HDT_RGB16, true},    {"gray8", HDT_GRAY8, true},
+    {"index8", HDT_INDEX8, false}, {"index4", HDT_INDEX4, false}, {"bw1", HDT_BW1, false},
+};
+
+constexpr uint8_t kBlackAndWhiteThreshold = 128;
+
+size_t PaletteLimit(uint32_t dataType) { return dataType == HDT_INDEX4 ? 16 : 256; }
+
+// The types that can take a colour image, as a user reads them: "rgb24, rgb16 or index8".
+std::string TypesThatFit(const PnmImage& image) {
+  std::vector<std::string> names = {"rgb24", "rgb16"};
+  for (uint32_t dataType : {HDT_INDEX8, HDT_INDEX4}) {
+    if (BuildPalette(image, PaletteLimit(dataType))) {
+      names.push_back(dataType == HDT_INDEX8 ? "index8" : "index4");
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return text;
+}
+
+// The grey level of a pixel; throws for a colour pixel.
+uint8_t GreyLevel(const PnmImage& image, size_t pixel, const char* typeName) {
+  RgbColor c = PixelColor(image, pixel);
+  if (c.red != c.green || c.green != c.blue) {
+    throw CInputProblem("pixel (" + std::to_string(pixel % image.width) + ", " +
+                        std::to_string(pixel / image.width) + ") has colour; " + typeName +
+                        " takes grey images only (write it as " + TypesThatFit(image) + ")");
+  }
+  return c.red;
+}
+
+uint16_t HiColorValue(RgbColor c) {
+  return static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
+}
+
+void EncodeColorRow(const PnmImage& image, const WriteType& type, const IndexedPixels* indexed,
+                    int32_t y, uint8_t* row) {
+  size_t first = size_t(y) * image.width;
+  for (size_t x = 0; x < image.width; ++x) {
+    size_t pixel = first + x;
+    switch (type.dataType) {
+      case HDT_RGB24: {
+        RgbColor c = PixelColor(image, pixel);
+        row[3 * x] = c.red;
+        row[3 * x + 1] = c.green;
+        row[3 * x + 2] = c.blue;
+        break;
+      }
+      case HDT_RGB16: {
+        uint16_t v = HiColorValue(PixelColor(image, pixel));
+        row[2 * x] = static_cast<uint8_t>(v);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        break;
+      }
+      case HDT_GRAY8:
+        row[x] = GreyLevel(image, pixel, type.name);
+        break;
+      case HDT_INDEX8:
+      case HDT_INDEX4:
+        row[x] = indexed->indexes[pixel];
+        break;
+      case HDT_BW1:
+        if (GreyLevel(image, pixel, type.name) >= kBlackAndWhiteThreshold) {
+          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        break;
+    }
+  }
+}
+
+ImageKind DecodedKind(uint32_t dataType, bool hasAlpha) {
+  switch (dataType) {
+    case HDT_BW1:
+      return ImageKind::kBlackAndWhite;
+    case HDT_GRAY8:
+      return hasAlpha ? ImageKind::kGrayscaleAlpha : ImageKind::kGrayscale;
+    case HDT_RGB24:
+      return hasAlpha ? ImageKind::kRgbAlpha : ImageKind::kRgb;
+    case HDT_INDEX4:
+    case HDT_INDEX8:
+      return ImageKind::kRgb;
+  }
+  throw CInputProblem("the module reads it as data type " + std::to_string(dataType) +
+                      ", which the host cannot show");
+}
+
+}  // namespace
+
+std::span<const WriteType> WriteTypes() { return kWriteTypes; }
+
+const WriteType* FindWriteType(const std::string& name) {
+  auto it = std::find_if(std::begin(kWriteTypes), std::end(kWriteTypes),
+                         [&](const WriteType& t) { return name == t.name; });
+  return it == std::end(kWriteTypes) ? nullptr : it;
+}
+
+const WriteType& DefaultWriteType(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kBlackAndWhite:
+      return *FindWriteType("bw1");
+    case ImageKind::kGrayscale:
+    case ImageKind::kGrayscaleAlpha:
+      return *FindWriteType("gray8");
+    case ImageKind::kRgb:
+    case ImageKind::kRgbAlpha:
+      break;
+  }
+  return *FindWriteType("rgb24");
+}
+
+EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keepAlpha) {
+  bool withAlpha = keepAlpha && HasAlphaChannel(image.kind);
+  EncodedImage encoded;
+  encoded.rows = AllocateHostRows(type.dataType, BitsPerPixel(type.dataType),
+                                  static_cast<int32_t>(image.width),
+                                  static_cast<int32_t>(image.height), withAlpha);
+  std::optional<IndexedPixels> indexed;
+  if (type.dataType == HDT_INDEX8 || type.dataType == HDT_INDEX4) {
+    indexed = BuildPalette(image, PaletteLimit(type.dataType));
+    if (!indexed) {
+      throw CInputProblem("the image has more than " + std::to_string(PaletteLimit(type.dataType)) +
+                          " colours, too many for " + type.name + " (write it as " +
+                          TypesThatFit(image) + ")");
+    }
+    encoded.palette = indexed->palette;
+  }
+  HostRows& rows = encoded.rows;
+  int alphaIndex = ChannelCount(image.kind) - 1;
+  for (int32_t y = 0; y < rows.height; ++y) {
+    EncodeColorRow(image, type, indexed ? &*indexed : nullptr, y, rows.ColorRow(y));
+    if (!withAlpha) continue;
+    uint8_t* alpha = rows.AlphaRow(y);
+    for (int32_t x = 0; x < rows.width; ++x) {
+      alpha[x] = image.Pixel(size_t(y) * image.width + x)[alphaIndex];
+    }
+  }
+  return encoded;
+}
+
+CHostRowDecoder::CHostRowDecoder(uint32_t dataType, int32_t width, bool hasAlpha,
+                                 std::vector<RgbColor> palette)
+    : m_dataType(dataType),
+      m_width(width),
+      m_kind(DecodedKind(dataType, hasAlpha)),
+      m_colorChannels(HasAlphaChannel(m_kind) ? ChannelCount(m_kind) - 1 : ChannelCount(m_kind)),
+      m_palette(std::move(palette)) {
+  m_colors.Allocate(size_t(width) * m_colorChannels);
+}
+
+uint64_t CHostRowDecoder::RowMemory(uint32_t dataType, int32_t width, bool hasAlpha) {
+  const ImageKind kind = DecodedKind(dataType, hasAlpha);
+  const int colorChannels = HasAlphaChannel(kind) ? ChannelCount(kind) - 1 : ChannelCount(kind);
+  return uint64_t(width) * uint64_t(colorChannels + ChannelCount(kind));
+}
+
+void CHostRowDecoder::DecodeRow(const uint8_t* color, const uint8_t* alpha, int32_t y,
+                                uint8_t* out) {
+  DecodeColorRow(color, y);
+  if (!HasAlphaChannel(m_kind)) {
+    std::memcpy(out, m_colors.data(), m_colors.size());
+    return;
+  }
+  // Written out per channel count: a copy of a pixel's variable count of
+  // samples would be a library call per pixel.
+  const uint8_t* colors = m_colors.data();
+  if (m_colorChannels == 3) {
+    for (int32_t x = 0; x < m_width; ++x, colors += 3, out += 4) {
+      out[0] = colors[0];
+      out[1] = colors[1];
+      out[2] = colors[2];
+      out[3] = alpha[x];
+    }
+  } else {
+    for (int32_t x = 0; x < m_width; ++x, out += 2) {
+      out[0] = colors[x];
+      out[1] = alpha[x];
+    }
+  }
+}
+
+void CHostRowDecoder::DecodeColorRow(const uint8_t* row, int32_t y) {
+  // The samples of an RGB or grey row are the row itself.
+  if (m_dataType == HDT_RGB24 || m_dataType == HDT_GRAY8) {
+    std::memcpy(m_colors.data(), row, m_colors.size());
+    return;
+  }
+  for (int32_t x = 0; x < m_width; ++x) {
+    uint8_t* pixel = m_colors.data() + size_t(x) * m_colorChannels;
+    switch (m_dataType) {
+      case HDT_BW1:
+        pixel[0] = (row[x / 8] >> (7 - x % 8)) & 1;
+        break;
+      case HDT_INDEX4:
+      case HDT_INDEX8: {
+        if (row[x] >= m_palette.size()) {
+          throw CInputProblem("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                              ") has palette index " + std::to_string(row[x]) + ", beyond the " +
+                              std::to_string(m_palette.size()) + "-entry palette");
+        }
+        const RgbColor& c = m_palette[row[x]];
+        pixel[0] = c.red;
+        pixel[1] = c.green;
+        pixel[2] = c.blue;
+        break;
+      }
+    }
+  }
+}
