@@ -9,13 +9,17 @@ void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
   COutputFile out(path);
   CProgressMeter progress("writing " + out.Name(), rows.height);
   CStoredRowSupplier supplier(rows, progress);
+  // The module leaves the system's reason for a failed write as its last error.
+  SetLastError(NO_ERROR);
   int32_t result = WriteRows(module, out.Handle(), record, supplier);
+  const DWORD cause = GetLastError();
   if (result == -1) {
     ThrowRefused(out.Name(), "the module stopped writing when it was refused a row");
   }
   if (result != 1) {
-    ThrowRefused(out.Name(),
-                 "the module could not write the file (result " + std::to_string(result) + ")");
+    ThrowRefused(out.Name(), cause == NO_ERROR ? std::string("the module could not write the file")
+                                               : "the module could not write the file: " +
+                                                     DescribeFileError(cause));
   }
   out.Finish();
 }

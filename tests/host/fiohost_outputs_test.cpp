@@ -84,11 +84,11 @@ TEST_F(FiohostOutputsTest, AFailedRunLeavesTheOldOutputAsItWas) {
       {{"convert", "in.png", "old.png"},
        "trap '' XFSZ; ulimit -f 1000;",
        1,
-       "fiohost: old.png: the module could not write the file (result 0)"},
+       "fiohost: old.png: the module could not write the file"},
       {{"write", "in.pam", "old.png"},
        "trap '' XFSZ; ulimit -f 1000;",
        1,
-       "fiohost: old.png: the module could not write the file (result 0)"},
+       "fiohost: old.png: the module could not write the file"},
       // A dialog's picture, stopped by the limit midway or not drawn at all.
       {{"props", "in.png", "--screenshot", "old.png"},
        "trap '' XFSZ; ulimit -f 4;",
@@ -213,7 +213,7 @@ TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
       {{"read", "in.png", "-"}, 2, cannotWrite},
       {{"convert", "in.png", "-"},
        1,
-       "fiohost: standard output: the module could not write the file (result 0)\n"},
+       "fiohost: standard output: the module could not write the file\n"},
       {{"props", "in.png", "--screenshot", "-"}, 2, cannotWrite},
       {{"options", "--screenshot", "-"}, 2, cannotWrite},
   };

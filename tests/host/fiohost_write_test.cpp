@@ -321,7 +321,7 @@ TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
   WriteFile("noise.pam", FormatPam(noise));
   ProcessResult result = Run({"write", "noise.pam", "big.png"}, "trap '' XFSZ; ulimit -f 8;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "fiohost: big.png: the module could not write the file (result 0)\n");
+  EXPECT_EQ(result.err, "fiohost: big.png: the module could not write the file\n");
   EXPECT_FALSE(fs::exists(Work("big.png")));
 }
 
