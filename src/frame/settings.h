@@ -12,6 +12,9 @@ struct PngSettings {
   char description[kDescriptionChars + 1] = {};
   int32_t speed = 0;
   COLORREF backgroundColor = 0;  // 0x00BBGGRR
+  // Threads that compress a large image: 0 for one per processor, else at most
+  // this many (1..8), 1 meaning none beside the host's own.
+  int32_t threads = 0;
 };
 
 // The module-wide settings, read by the writer and replaced by the Save Options dialog.
