@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "codec/row_filter_kernels.h"
+
 namespace {
 
 // A filtered byte's cost: its distance from zero read as a signed byte.
@@ -23,16 +25,14 @@ inline uint8_t PaethPredictor(int left, int above, int aboveLeft) {
   return static_cast<uint8_t>(aboveLeft);
 }
 
-// Each candidate writes its filtered bytes into out and returns their cost,
-// giving up (with any larger value) once the cost passes limit: such a
-// candidate cannot win.
 size_t CostOfNone(const uint8_t* row, size_t n) {
   size_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += ByteCost(row[i]);
   return sum;
 }
 
-size_t FilterSub(const uint8_t* row, size_t n, size_t bpp, size_t limit, uint8_t* out) {
+size_t FilterSub(const uint8_t* row, const uint8_t*, size_t n, size_t bpp, size_t limit,
+                 uint8_t* out) {
   size_t sum = 0;
   const size_t head = bpp < n ? bpp : n;
   for (size_t i = 0; i < head; ++i) {
@@ -47,7 +47,8 @@ size_t FilterSub(const uint8_t* row, size_t n, size_t bpp, size_t limit, uint8_t
   return sum;
 }
 
-size_t FilterUp(const uint8_t* row, const uint8_t* above, size_t n, size_t limit, uint8_t* out) {
+size_t FilterUp(const uint8_t* row, const uint8_t* above, size_t n, size_t, size_t limit,
+                uint8_t* out) {
   size_t sum = 0;
   for (size_t i = 0; i < n; ++i) {
     out[i] = static_cast<uint8_t>(row[i] - above[i]);
@@ -93,7 +94,44 @@ bool Allows(const RowFilterChoice& choice, RowFilterType type) {
   return (choice.allowed & (1u << type)) != 0;
 }
 
+void FilterRowWith(const RowFilterKernels& kernels, const RowFilterChoice& choice,
+                   const uint8_t* row, const uint8_t* previous, size_t rowBytes, uint8_t* scratch,
+                   uint8_t* out) {
+  out[0] = kFilterNone;
+  if (choice.allowed == (1u << kFilterNone)) {
+    std::memcpy(out + 1, row, rowBytes);
+    return;
+  }
+  const size_t bpp = choice.bytesPerPixel;
+  // The best candidate so far and the one being tried swap between the two halves.
+  const uint8_t* best = row;
+  uint8_t* const halves[2] = {scratch, scratch + rowBytes};
+  int trialHalf = 0;
+  size_t bestCost = kernels.costOfNone(row, rowBytes);
+  const struct {
+    RowFilterType type;
+    size_t (*filter)(const uint8_t*, const uint8_t*, size_t, size_t, size_t, uint8_t*);
+  } candidates[] = {{kFilterSub, kernels.sub},
+                    {kFilterUp, kernels.up},
+                    {kFilterAverage, kernels.average},
+                    {kFilterPaeth, kernels.paeth}};
+  for (const auto& candidate : candidates) {
+    if (!Allows(choice, candidate.type)) continue;
+    const size_t cost = candidate.filter(row, previous, rowBytes, bpp, bestCost, halves[trialHalf]);
+    if (cost < bestCost) {
+      bestCost = cost;
+      out[0] = candidate.type;
+      best = halves[trialHalf];
+      trialHalf = 1 - trialHalf;
+    }
+  }
+  std::memcpy(out + 1, best, rowBytes);
+}
+
 }  // namespace
+
+const RowFilterKernels kPlainRowFilterKernels = {CostOfNone, FilterSub, FilterUp, FilterAverage,
+                                                 FilterPaeth};
 
 RowFilterChoice ChooseRowFilters(uint32_t width, uint32_t height, int bitDepth, int colorType,
                                  int samplesPerPixel) {
@@ -110,40 +148,14 @@ RowFilterChoice ChooseRowFilters(uint32_t width, uint32_t height, int bitDepth, 
 
 void FilterRow(const RowFilterChoice& choice, const uint8_t* row, const uint8_t* previous,
                size_t rowBytes, uint8_t* scratch, uint8_t* out) {
-  out[0] = kFilterNone;
-  if (choice.allowed == (1u << kFilterNone)) {
-    std::memcpy(out + 1, row, rowBytes);
-    return;
-  }
-  const size_t bpp = choice.bytesPerPixel;
-  // The best candidate so far and the one being tried swap between the two halves.
-  const uint8_t* best = row;
-  uint8_t* const halves[2] = {scratch, scratch + rowBytes};
-  int trialHalf = 0;
-  size_t bestCost = CostOfNone(row, rowBytes);
-  for (RowFilterType type : {kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth}) {
-    if (!Allows(choice, type)) continue;
-    size_t cost = 0;
-    switch (type) {
-      case kFilterSub:
-        cost = FilterSub(row, rowBytes, bpp, bestCost, halves[trialHalf]);
-        break;
-      case kFilterUp:
-        cost = FilterUp(row, previous, rowBytes, bestCost, halves[trialHalf]);
-        break;
-      case kFilterAverage:
-        cost = FilterAverage(row, previous, rowBytes, bpp, bestCost, halves[trialHalf]);
-        break;
-      default:
-        cost = FilterPaeth(row, previous, rowBytes, bpp, bestCost, halves[trialHalf]);
-        break;
-    }
-    if (cost < bestCost) {
-      bestCost = cost;
-      out[0] = type;
-      best = halves[trialHalf];
-      trialHalf = 1 - trialHalf;
-    }
-  }
-  std::memcpy(out + 1, best, rowBytes);
+#ifdef __SSE2__
+  FilterRowWith(kSse2RowFilterKernels, choice, row, previous, rowBytes, scratch, out);
+#else
+  FilterRowWith(kPlainRowFilterKernels, choice, row, previous, rowBytes, scratch, out);
+#endif
+}
+
+void FilterRowPlain(const RowFilterChoice& choice, const uint8_t* row, const uint8_t* previous,
+                    size_t rowBytes, uint8_t* scratch, uint8_t* out) {
+  FilterRowWith(kPlainRowFilterKernels, choice, row, previous, rowBytes, scratch, out);
 }

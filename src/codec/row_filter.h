@@ -35,3 +35,8 @@ RowFilterChoice ChooseRowFilters(uint32_t width, uint32_t height, int bitDepth, 
 // the candidates.
 void FilterRow(const RowFilterChoice& choice, const uint8_t* row, const uint8_t* previous,
                size_t rowBytes, uint8_t* scratch, uint8_t* out);
+
+// The same with the plain candidates alone, where FilterRow uses SSE2; the
+// bytes are the same.
+void FilterRowPlain(const RowFilterChoice& choice, const uint8_t* row, const uint8_t* previous,
+                    size_t rowBytes, uint8_t* scratch, uint8_t* out);
