@@ -59,7 +59,8 @@ constexpr Command kCommands[] = {
      "Shows the module's saved settings, section \"PNG\" of \"Tamso32.INI\", after\n"
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
-     "BkgndBlue (0 to 255).\n"},
+     "BkgndBlue (0 to 255), Threads (0 one per processor, else at most that many\n"
+     "compressing threads, 1 to 8; 1 starts none).\n"},
     {"props",
      "props FILE [--prev] [--next] [--press ok|escape|close|prev|next|enter] "
      "[--screenshot OUT.png]",

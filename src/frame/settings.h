@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 
 constexpr int kDescriptionChars = 250;
+constexpr int32_t kMaxThreadsSetting = 8;
 
 struct PngSettings {
   int32_t interlace = 0;
@@ -20,8 +21,8 @@ struct PngSettings {
 // The module-wide settings, read by the writer and replaced by the Save Options dialog.
 PngSettings& CurrentPngSettings();
 
-// Reads the six keys and remembers them as found.
+// Reads the six keys of the Save Options and Threads, and remembers them as found.
 void LoadSettings();
-// Writes the keys whose values changed since LoadSettings and the keys the
-// file does not have; leaves every other key as the file has it now.
+// Writes the six keys whose values changed since LoadSettings and those of
+// them the file does not have; leaves every other key as the file has it now.
 void SaveSettings();

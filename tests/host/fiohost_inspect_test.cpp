@@ -246,7 +246,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       {{"settings", "Colour=1"},
        2,
        "fiohost: settings: unknown key 'Colour' (the keys are Interlace, Description, Speed, "
-       "BkgndRed, BkgndGreen, BkgndBlue)"},
+       "BkgndRed, BkgndGreen, BkgndBlue, Threads)"},
+      {{"settings", "Threads=9"}, 2, "fiohost: settings: Threads takes 0 to 8, not '9'"},
+      {{"settings", "Threads=-1"}, 2, "fiohost: settings: Threads takes 0 to 8, not '-1'"},
+      {{"settings", "Threads=two"}, 2, "fiohost: settings: Threads takes 0 to 8, not 'two'"},
       {{"settings", "Speed=1"},
        2,
        "fiohost: " + unwritable + "/Tamso32.INI: cannot write: no such folder",

@@ -351,12 +351,16 @@ TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
   const std::string defaults =
       file +
       " (not written yet)\nInterlace: 0 (default)\nDescription: (default)\nSpeed: 0 (default)\n"
-      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n";
+      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n"
+      "Threads: 0 (default)\n";
   EXPECT_EQ(RunOk({"settings"}), defaults);
   const std::string set = file +
                           "\nInterlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
-                          "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
-  EXPECT_EQ(RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255"}), set);
+                          "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n"
+                          "Threads: 3\n";
+  EXPECT_EQ(
+      RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255", "Threads=3"}),
+      set);
   EXPECT_EQ(RunOk({"settings"}), set);
   EXPECT_TRUE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
 
