@@ -42,7 +42,15 @@ DWORD WINAPI RunWork(LPVOID parameter) {
   return work.result;
 }
 
+// A runtime may start a helper thread of its own with a process's first thread
+// (the thread sanitizer's does); a thread started and ended before the counts
+// keeps that out of them.
+void StartAndEndAThread() {
+  std::thread([] {}).join();
+}
+
 TEST(ThreadTest, TheRoutineRunsOnItsOwnThreadAndItsResultIsTheExitCode) {
+  StartAndEndAThread();
   for (DWORD result : {DWORD{0}, DWORD{7}, kSentinelCode, DWORD{0xFFFFFFFF}}) {
     SCOPED_TRACE(result);
     const int threadsBefore = ThreadsOfProcess();
@@ -74,6 +82,7 @@ TEST(ThreadTest, TheRoutineRunsOnItsOwnThreadAndItsResultIsTheExitCode) {
 }
 
 TEST(ThreadTest, AHandleClosedFirstLetsTheThreadRunToItsEnd) {
+  StartAndEndAThread();
   const int threadsBefore = ThreadsOfProcess();
   Work work;
   HANDLE thread = CreateThread(nullptr, 0, RunWork, &work, 0, nullptr);

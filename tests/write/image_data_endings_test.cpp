@@ -69,6 +69,10 @@ struct Ending {
 
 TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
   const HostImage image = LargeImage();
+  // A runtime may start a helper thread of its own with a process's first
+  // thread (the thread sanitizer's does): a write with threads comes before the counts.
+  CWriteTarget warmUp;
+  ASSERT_EQ(WriteImageAt(warmUp.Path(), image, WithThreads(4)), 1);
   CWriteTarget reference;
   ASSERT_EQ(WriteImageAt(reference.Path(), image, WithThreads(1)), 1);
   const Bytes referenceData = ImageDataOf(reference.Contents());
@@ -127,6 +131,8 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
 // leaves no thread; the first that is not reached succeeds.
 TEST(ImageDataEndingsTest, EachAllocationInTurnLeavesNoThread) {
   const HostImage image = LargeImage();
+  CWriteTarget warmUp;
+  ASSERT_EQ(WriteImageAt(warmUp.Path(), image, WithThreads(4)), 1);
   const int threadsBefore = ThreadsOfProcess();
   for (long nth = 1;; ++nth) {
     SCOPED_TRACE(nth);
