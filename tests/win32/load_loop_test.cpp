@@ -276,11 +276,11 @@ bool WriteLargeImage(HMODULE module, const std::string& path) {
   return result == 1;
 }
 
-void PrintGrowth(const char* what, const Growth& growth) {
+void PrintGrowth(const char* what, const Growth& growth, int cycles = kCycles) {
   std::printf(
       "%s, %d cycles, the lesser of two batches: TLS indexes %+ld, heap %+lld bytes, committed "
       "%+lld bytes;",
-      what, kCycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
+      what, cycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
   for (const auto& [type, count] : growth.handles) {
     if (count != 0) std::printf(" %ls %+ld", type.c_str(), count);
   }
@@ -350,8 +350,8 @@ TEST_F(LoadLoopTest, WritingAnImageOfSeveralChunksLeavesNoThreadHandleOrTlsIndex
       kWriteCycles);
   ASSERT_TRUE(inspecting.measured);
   ASSERT_TRUE(writing.measured);
-  PrintGrowth("PNG32.fio inspecting", inspecting);
-  PrintGrowth("PNG32.fio inspecting and writing", writing);
+  PrintGrowth("PNG32.fio inspecting", inspecting, kWriteCycles);
+  PrintGrowth("PNG32.fio inspecting and writing", writing, kWriteCycles);
   EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
   for (const auto& [type, count] : writing.handles) {
     const auto baseline = inspecting.handles.find(type);
