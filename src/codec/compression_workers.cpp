@@ -21,8 +21,11 @@ class CLockScope {
 
 CCompressionWorkers::CCompressionWorkers(const FilteredStreamLayout& layout, int level, int threads)
     : m_hostCompressor(layout, level) {
+  // The compressors first: one that cannot be had throws before any handle is held.
+  const int count = threads < kMaxCompressionThreads ? threads : kMaxCompressionThreads;
+  for (int i = 0; i < count; ++i) m_compressors[i].emplace(layout, level);
   InitializeCriticalSection(&m_lock);
-  if (threads > 0) StartThreads(layout, level, threads);
+  if (count > 0) StartThreads(count);
 }
 
 CCompressionWorkers::~CCompressionWorkers() {
@@ -34,12 +37,10 @@ CCompressionWorkers::~CCompressionWorkers() {
 
 // A thread that cannot be created leaves the work to those that were, or to
 // the calling thread; the bytes written are the same.
-void CCompressionWorkers::StartThreads(const FilteredStreamLayout& layout, int level, int threads) {
-  if (threads > kMaxCompressionThreads) threads = kMaxCompressionThreads;
+void CCompressionWorkers::StartThreads(int threads) {
   m_queued = CreateSemaphoreA(nullptr, 0, kMaxQueued + kMaxCompressionThreads, nullptr);
   m_finished = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (m_queued == nullptr || m_finished == nullptr) return;
-  for (int i = 0; i < threads; ++i) m_compressors[i].emplace(layout, level);
   for (int i = 0; i < threads; ++i) {
     m_starts[i] = WorkerStart{this, &*m_compressors[i]};
     HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, RunWorker, &m_starts[i],

@@ -41,7 +41,7 @@ class CCompressionWorkers {
   };
 
   static DWORD WINAPI RunWorker(LPVOID start);
-  void StartThreads(const FilteredStreamLayout& layout, int level, int threads);
+  void StartThreads(int threads);
   // The next queued chunk, or nullptr once the workers are to end.
   ImageDataChunk* TakeChunk();
   void MarkDone(ImageDataChunk& chunk);
