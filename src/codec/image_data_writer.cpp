@@ -96,10 +96,11 @@ void CImageDataWriter::CompleteFilledChunks() {
     ImageDataChunk& chunk = SlotOf(m_filling);
     if (chunk.EndOfRows(m_layout) < chunk.range.end) return;
     if (!chunk.range.last) {
-      WriteChunksBefore(m_filling + 1 >= static_cast<uint64_t>(m_slotCount)
-                            ? m_filling + 1 - m_slotCount + 1
-                            : 0);
-      chunk.CarryRowsInto(m_layout, SlotOf(m_filling + 1));
+      // The next chunk's slot last held the chunk m_slotCount before it, which
+      // is written before the slot is filled again.
+      const uint64_t next = m_filling + 1;
+      if (next >= static_cast<uint64_t>(m_slotCount)) WriteChunksBefore(next - m_slotCount + 1);
+      chunk.CarryRowsInto(m_layout, SlotOf(next));
     }
     m_workers->Submit(chunk);
     ++m_filling;
