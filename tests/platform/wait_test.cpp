@@ -1,6 +1,8 @@
 // Events, semaphores and the waits on them: what each wait takes, which
 // object a wait on several reports, time-outs, and the refusals with their
-// last errors.
+// last errors. The Windows target runs the same cases on the system's own
+// objects, but for the few where Windows' behaviour is undefined or Wine's
+// differs from what Windows documents.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -85,7 +87,9 @@ TEST(SemaphoreTest, RefusalsOfCountsAndNames) {
   const Case cases[] = {
       {0, 0, nullptr, ERROR_INVALID_PARAMETER}, {-1, 5, nullptr, ERROR_INVALID_PARAMETER},
       {6, 5, nullptr, ERROR_INVALID_PARAMETER}, {1, -5, nullptr, ERROR_INVALID_PARAMETER},
+#ifndef _WIN32
       {1, 5, "named", ERROR_NOT_SUPPORTED},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.initial << " of " << c.maximum);
@@ -93,10 +97,15 @@ TEST(SemaphoreTest, RefusalsOfCountsAndNames) {
     EXPECT_EQ(CreateSemaphoreA(nullptr, c.initial, c.maximum, c.name), nullptr);
     EXPECT_EQ(GetLastError(), c.error);
   }
+#ifndef _WIN32
   SetLastError(kSentinelError);
   EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "named"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+#endif
 
+#ifndef _WIN32
+  // A count to add must be above zero, as Windows documents it (Wine adds 0 and
+  // refuses a negative count as too many posts).
   HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 5, nullptr);
   for (LONG count : {0, -1}) {
     SetLastError(kSentinelError);
@@ -104,6 +113,7 @@ TEST(SemaphoreTest, RefusalsOfCountsAndNames) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
   CloseHandle(semaphore);
+#endif
 }
 
 TEST(WaitTest, AWaitForAnyReportsTheFirstSignaledAndTakesOnlyIt) {
@@ -147,10 +157,14 @@ TEST(WaitTest, RefusalsOfHandlesAndCounts) {
   const Case cases[] = {
       {"no handle", {event}, 0, FALSE, ERROR_INVALID_PARAMETER},
       {"more than 64", std::vector<HANDLE>(65, event), 65, FALSE, ERROR_INVALID_PARAMETER},
-      {"one twice, all", {event, event}, 2, TRUE, ERROR_INVALID_PARAMETER},
       {"a null handle", {event, nullptr}, 2, FALSE, ERROR_INVALID_HANDLE},
       {"a memory handle", {memory}, 1, FALSE, ERROR_INVALID_HANDLE},
+#ifndef _WIN32
+      // Windows documents the refusal (Wine waits); Windows may give a closed
+      // handle's value to a new object at once, the subset never does.
+      {"one twice, all", {event, event}, 2, TRUE, ERROR_INVALID_PARAMETER},
       {"a closed handle", {closed}, 1, TRUE, ERROR_INVALID_HANDLE},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,9 +172,12 @@ TEST(WaitTest, RefusalsOfHandlesAndCounts) {
     EXPECT_EQ(WaitForMultipleObjects(c.count, c.handles.data(), c.waitAll, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), c.error);
   }
+#ifndef _WIN32
+  // Windows reads the array regardless and faults.
   SetLastError(kSentinelError);
   EXPECT_EQ(WaitForMultipleObjects(1, nullptr, FALSE, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+#endif
   // One handle twice in a wait for any is allowed.
   HANDLE twice[] = {event, event};
   EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_OBJECT_0);
