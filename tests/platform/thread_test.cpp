@@ -2,7 +2,6 @@
 // its own and its handle is signaled when the routine returns; a wait that
 // sees it leaves no thread behind; refusals set the last error; critical
 // sections exclude and nest; GetSystemInfo counts the system's processors.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,20 +11,12 @@
 
 #include "platform/fault_injection.h"
 #include "platform/win32.h"
+#include "support/process_threads.h"
 
 namespace {
 
 constexpr DWORD kSentinelError = 0xDEADBEEF;
 constexpr DWORD kSentinelCode = 0xC0FFEE;
-
-int ThreadsOfProcess() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
-  closedir(tasks);
-  return count;
-}
 
 struct Work {
   std::atomic<bool> release{false};
@@ -67,7 +58,7 @@ TEST(ThreadTest, TheRoutineRunsOnItsOwnThreadAndItsResultIsTheExitCode) {
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
     work.release = true;
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
     EXPECT_EQ(work.runs, 1);
     EXPECT_NE(work.ranOn, std::this_thread::get_id());
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
@@ -90,8 +81,7 @@ TEST(ThreadTest, AHandleClosedFirstLetsTheThreadRunToItsEnd) {
   EXPECT_TRUE(CloseHandle(thread));
   work.release = true;
   while (work.runs == 0) std::this_thread::yield();
-  for (int i = 0; i < 1000 && ThreadsOfProcess() != threadsBefore; ++i) usleep(1000);
-  EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+  EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
 }
 
 TEST(ThreadTest, RefusalsSetTheLastErrorAndStartNothing) {

@@ -3,7 +3,6 @@
 // threads; a thread that cannot be created leaves the work to the others, or
 // to the host's thread, with the same bytes; and the host is only ever called
 // on its own thread.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,19 +13,10 @@
 #include "platform/fault_injection.h"
 #include "records/host_data_type.h"
 #include "support/file_size_limit.h"
+#include "support/process_threads.h"
 #include "write_harness.h"
 
 namespace {
-
-// The threads of this process, as the system counts them.
-int ThreadsOfProcess() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
-  closedir(tasks);
-  return count;
-}
 
 class ThreadCreationFailure {
  public:
@@ -113,7 +103,7 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
       std::shared_ptr<void> arranged = ending.arrange(rows, wholeFile);
       result = WriteFileAt(target.Path(), record.Handle(), rows, WithThreads(4));
     }
-    EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
     EXPECT_EQ(result, ending.result);
     EXPECT_EQ(CException::LiveObjects(), 0);
     const Bytes file = target.Contents();
@@ -144,7 +134,7 @@ TEST(ImageDataEndingsTest, EachAllocationInTurnLeavesNoThread) {
       AllocationFailure failure(nth);
       result = WriteFileAt(target.Path(), record.Handle(), rows, WithThreads(4));
     }
-    EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+    EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
     EXPECT_EQ(CException::LiveObjects(), 0);
     if (result == 1) break;
     ASSERT_EQ(result, 0);
