@@ -1,14 +1,17 @@
 // Write time of the module against a bare libpng loop at the same settings
 // (deflate level 9 or 1, window bits 14, memory level 7, default strategy,
 // 8192-byte IDAT), on large RGB and RGBA images, with and without interlacing,
-// in the system's temporary directory.
+// with the module's Threads setting at 1, 2, 4 and 8, in the system's
+// temporary directory; and the files' sizes.
 //
-//   write_bench [width height [repetitions [level]]]     default 4000 3000 3, levels 9 and 1
+//   write_bench [width height [repetitions [level [threads]]]]
+//     default 4000 3000 3, levels 9 and 1, threads 1, 2, 4 and 8
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,9 @@ INT_PTR FIOCALL SupplyRow(HostTransferContext* context, int32_t, int32_t top, in
   return reinterpret_cast<INT_PTR>(&host.rowAddress);
 }
 
+// The module's Threads setting for the next WriteModule.
+int32_t moduleThreads = 1;
+
 bool WriteModule(const char* path, const Image& image, bool withAlpha, int level, bool interlace) {
   HGLOBAL record = GlobalAlloc(GHND, FileData::kSize);
   {
@@ -128,6 +134,7 @@ bool WriteModule(const char* path, const Image& image, bool withAlpha, int level
   PngSettings settings;
   settings.speed = level == 1 ? 1 : 0;
   settings.interlace = interlace ? 1 : 0;
+  settings.threads = moduleThreads;
   BenchHost host;
   host.image = &image;
   const HFILE file = _lcreat(path, 0);
@@ -151,6 +158,8 @@ void Time(bool (*write)(const char*, const Image&, bool, int, bool), const std::
   best->cpu = std::min(best->cpu, end.cpu - start.cpu);
 }
 
+uintmax_t FileBytes(const std::string& path) { return std::filesystem::file_size(path); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,30 +167,41 @@ int main(int argc, char** argv) {
   const uint32_t height = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 3000;
   const int repetitions = argc > 3 ? std::atoi(argv[3]) : 3;
   const int onlyLevel = argc > 4 ? std::atoi(argv[4]) : 0;
+  std::vector<int32_t> threadCounts = {1, 2, 4, 8};
+  if (argc > 5) threadCounts = {std::atoi(argv[5])};
   const Image image = MakeImage(width, height);
   const auto directory = MakeBenchDirectory("writebench");
   const std::string bare = (directory / "bare.png").string();
   const std::string module = (directory / "module.png").string();
 
-  std::printf("%u x %u, best of %d, seconds; module / libpng of real and CPU time\n", width, height,
-              repetitions);
-  std::printf("%-6s %-5s %-13s %10s %10s %8s %8s\n", "pixels", "level", "interlace", "libpng",
-              "module", "real", "cpu");
+  std::printf(
+      "%u x %u, best of %d, seconds; module / libpng of real and CPU time; file bytes and the "
+      "module's above libpng's\n",
+      width, height, repetitions);
+  std::printf("%-6s %-5s %-11s %7s %8s %8s %7s %7s %10s %10s %7s\n", "pixels", "level", "interlace",
+              "threads", "libpng", "module", "real", "cpu", "libpng B", "module B", "size");
   for (bool withAlpha : {false, true}) {
     for (int level : {9, 1}) {
       if (onlyLevel != 0 && level != onlyLevel) continue;
       for (bool interlace : {false, true}) {
-        BenchTimes bestBare{1e30, 1e30};
-        BenchTimes bestModule{1e30, 1e30};
-        // Alternating runs, so that both see the same machine state.
-        for (int r = 0; r < repetitions; ++r) {
-          Time(WriteBare, bare, image, withAlpha, level, interlace, &bestBare);
-          Time(WriteModule, module, image, withAlpha, level, interlace, &bestModule);
+        for (int32_t threads : threadCounts) {
+          moduleThreads = threads;
+          BenchTimes bestBare{1e30, 1e30};
+          BenchTimes bestModule{1e30, 1e30};
+          // Alternating runs, so that both see the same machine state.
+          for (int r = 0; r < repetitions; ++r) {
+            Time(WriteBare, bare, image, withAlpha, level, interlace, &bestBare);
+            Time(WriteModule, module, image, withAlpha, level, interlace, &bestModule);
+          }
+          const double bareBytes = static_cast<double>(FileBytes(bare));
+          const double moduleBytes = static_cast<double>(FileBytes(module));
+          std::printf("%-6s %-5d %-11s %7d %8.3f %8.3f %7.3f %7.3f %10.0f %10.0f %+6.2f%%\n",
+                      withAlpha ? "RGBA" : "RGB", level, interlace ? "interlaced" : "plain",
+                      threads, bestBare.real, bestModule.real, bestModule.real / bestBare.real,
+                      bestModule.cpu / bestBare.cpu, bareBytes, moduleBytes,
+                      100.0 * (moduleBytes - bareBytes) / bareBytes);
+          std::fflush(stdout);
         }
-        std::printf("%-6s %-5d %-13s %10.3f %10.3f %8.3f %8.3f\n", withAlpha ? "RGBA" : "RGB",
-                    level, interlace ? "interlaced" : "plain", bestBare.real, bestModule.real,
-                    bestModule.real / bestBare.real, bestModule.cpu / bestBare.cpu);
-        std::fflush(stdout);
       }
     }
   }

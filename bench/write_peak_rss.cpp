@@ -1,6 +1,7 @@
 // Peak resident size of writing ever larger RGBA images, one child process per
-// size, with rows made up on request so that only the module holds memory:
-// the peak stays flat when writing never holds the whole image.
+// size and Threads setting (1 and 8), with rows made up on request so that only
+// the module holds memory: the peak stays flat when writing never holds the
+// whole image, and the threads add their chunks in flight.
 //
 //   write_peak_rss [largest-width]     default 16000 (images of 4:3)
 #include <sys/resource.h>
@@ -33,7 +34,7 @@ INT_PTR FIOCALL MakeRow(HostTransferContext* context, int32_t, int32_t top, int3
   return reinterpret_cast<INT_PTR>(&maker.rowAddress);
 }
 
-int WriteImage(int32_t width, int32_t height) {
+int WriteImage(int32_t width, int32_t height, int32_t threads) {
   HGLOBAL record = GlobalAlloc(GHND, FileData::kSize);
   {
     CLockedBlock block(record);
@@ -48,6 +49,7 @@ int WriteImage(int32_t width, int32_t height) {
   maker.row.resize(static_cast<size_t>(width) * 3);
   PngSettings settings;
   settings.speed = 1;
+  settings.threads = threads;
   const HFILE file = _lopen("/dev/null", OF_WRITE);
   const int32_t result =
       WritePngFile(file, record, reinterpret_cast<HostTransferContext*>(&maker), MakeRow, settings);
@@ -60,21 +62,23 @@ int WriteImage(int32_t width, int32_t height) {
 
 int main(int argc, char** argv) {
   const int32_t largest = argc > 1 ? std::atoi(argv[1]) : 16000;
-  std::printf("%12s %12s %14s %16s\n", "width", "height", "raw MB", "peak RSS KB");
+  std::printf("%12s %12s %14s %8s %16s\n", "width", "height", "raw MB", "threads", "peak RSS KB");
   for (int32_t width = 500; width <= largest; width *= 2) {
     const int32_t height = width * 3 / 4;
-    const pid_t child = fork();
-    if (child == 0) _exit(WriteImage(width, height));
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "writing %d x %d failed\n", width, height);
-      return 1;
+    for (int32_t threads : {1, 8}) {
+      const pid_t child = fork();
+      if (child == 0) _exit(WriteImage(width, height, threads));
+      int status = 0;
+      rusage usage{};
+      wait4(child, &status, 0, &usage);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "writing %d x %d failed\n", width, height);
+        return 1;
+      }
+      std::printf("%12d %12d %14.1f %8d %16ld\n", width, height, width * 4.0 * height / 1e6,
+                  threads, usage.ru_maxrss);
+      std::fflush(stdout);
     }
-    std::printf("%12d %12d %14.1f %16ld\n", width, height, width * 4.0 * height / 1e6,
-                usage.ru_maxrss);
-    std::fflush(stdout);
   }
   return 0;
 }

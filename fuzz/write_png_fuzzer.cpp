@@ -30,7 +30,13 @@ enum : uint8_t {
   kDataTypeShift = 2,  // three bits: an index into kDataTypes, or the record's own
   kRealPalette = 0x20,
   kBitsFromDataType = 0x40,
+  kCompressionThreads = 0x80,
 };
+
+// The fuzz build cuts the image data into small chunks, so that the rows an
+// input may serve cross many chunk boundaries; with kCompressionThreads they
+// are compressed on this many threads.
+constexpr int32_t kFuzzThreads = 4;
 
 constexpr uint32_t kDataTypes[] = {HDT_RGB24, HDT_INDEX8, HDT_INDEX4,
                                    HDT_RGB16, HDT_GRAY8,  HDT_BW1};
@@ -146,6 +152,7 @@ PngSettings MakeSettings(Input input, Input text) {
   const uint8_t options = input.data[0];
   settings.interlace = (options & kInterlace) != 0;
   settings.speed = (options & kFasterCompression) != 0;
+  settings.threads = (options & kCompressionThreads) != 0 ? kFuzzThreads : 1;
   settings.backgroundColor = RGB(input.data[1], input.data[2], input.data[3]);
   const size_t length = std::min<size_t>({input.data[4], text.size, kDescriptionChars});
   for (size_t i = 0; i < length; ++i) {

@@ -60,8 +60,9 @@ constexpr Command kCommands[] = {
      "Shows the module's saved settings, section \"PNG\" of \"Tamso32.INI\", after\n"
      "changing the keys given. Keys: Interlace (0 or 1), Description (at most 250\n"
      "characters), Speed (0 compress more, 1 compress faster), BkgndRed, BkgndGreen,\n"
-     "BkgndBlue (0 to 255). A value edited by hand that the module takes otherwise is\n"
-     "shown with what it uses.\n"},
+     "BkgndBlue (0 to 255), Threads (0 one per processor, else at most that many\n"
+     "compressing threads, 1 to 8; 1 starts none). A value edited by hand that the\n"
+     "module takes otherwise is shown with what it uses.\n"},
     {"props",
      "props FILE [--prev] [--next] [--press ok|escape|close|prev|next|enter] "
      "[--screenshot OUT.png]",

@@ -23,6 +23,7 @@ enum class ValueKind {
   kSwitch,     // 0 or 1, as the Save Options dialog sets it
   kText,       // a line in the module's code page
   kComponent,  // a colour component
+  kThreads,    // 0 (one per processor) to 8
 };
 
 struct SettingKey {
@@ -35,6 +36,7 @@ constexpr SettingKey kKeys[] = {
     {"Interlace", ValueKind::kSwitch, "0"},     {"Description", ValueKind::kText, ""},
     {"Speed", ValueKind::kSwitch, "0"},         {"BkgndRed", ValueKind::kComponent, "0"},
     {"BkgndGreen", ValueKind::kComponent, "0"}, {"BkgndBlue", ValueKind::kComponent, "0"},
+    {"Threads", ValueKind::kThreads, "0"},
 };
 
 // A default that no stored value equals, so that an absent key is told from a stored one.
@@ -69,6 +71,12 @@ std::string StoredValue(const SettingKey& key, const std::string& typed) {
       return typed;
     case ValueKind::kComponent:
       if (!IsDecimal(typed, 0, 255)) ThrowUsage(what + " takes 0 to 255, not '" + typed + "'");
+      return typed;
+    case ValueKind::kThreads:
+      if (!IsDecimal(typed, 0, kMaxThreadsSetting)) {
+        ThrowUsage(what + " takes 0 to " + std::to_string(kMaxThreadsSetting) + ", not '" + typed +
+                   "'");
+      }
       return typed;
     case ValueKind::kText:
       break;
@@ -112,6 +120,8 @@ std::string UsedValue(const SettingKey& key, const std::string& stored) {
       return number != 0 ? "1" : "0";
     case ValueKind::kComponent:
       return std::to_string(static_cast<BYTE>(number));
+    case ValueKind::kThreads:
+      return std::to_string(number <= kMaxThreadsSetting ? number : 0);
     case ValueKind::kText:
       break;
   }

@@ -48,8 +48,27 @@ uint16_t HiColorValue(RgbColor c) {
   return static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
 }
 
+// The red, green and blue samples of row y of a colour image, in one pass over the row.
+void CopyColorSamples(const PnmImage& image, int32_t y, uint8_t* row) {
+  const size_t channels = static_cast<size_t>(ChannelCount(image.kind));
+  const uint8_t* source = image.Pixel(size_t(y) * image.width);
+  if (channels == 3) {
+    std::memcpy(row, source, image.width * 3);
+    return;
+  }
+  for (size_t x = 0; x < image.width; ++x, source += channels, row += 3) {
+    row[0] = source[0];
+    row[1] = source[1];
+    row[2] = source[2];
+  }
+}
+
 void EncodeColorRow(const PnmImage& image, const WriteType& type, const IndexedPixels* indexed,
                     int32_t y, uint8_t* row) {
+  if (type.dataType == HDT_RGB24 && HasColorChannels(image.kind)) {
+    CopyColorSamples(image, y, row);
+    return;
+  }
   size_t first = size_t(y) * image.width;
   for (size_t x = 0; x < image.width; ++x) {
     size_t pixel = first + x;
@@ -140,14 +159,13 @@ EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keep
     encoded.palette = indexed->palette;
   }
   HostRows& rows = encoded.rows;
-  int alphaIndex = ChannelCount(image.kind) - 1;
+  const size_t channels = static_cast<size_t>(ChannelCount(image.kind));
   for (int32_t y = 0; y < rows.height; ++y) {
     EncodeColorRow(image, type, indexed ? &*indexed : nullptr, y, rows.ColorRow(y));
     if (!withAlpha) continue;
     uint8_t* alpha = rows.AlphaRow(y);
-    for (int32_t x = 0; x < rows.width; ++x) {
-      alpha[x] = image.Pixel(size_t(y) * image.width + x)[alphaIndex];
-    }
+    const uint8_t* source = image.Pixel(size_t(y) * image.width) + channels - 1;
+    for (int32_t x = 0; x < rows.width; ++x, source += channels) alpha[x] = *source;
   }
   return encoded;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "framework/checked_size.h"
@@ -204,6 +205,10 @@ void DecodeSamples(const RasterFormat& format, std::span<const uint8_t> raster,
                    std::vector<uint8_t>& samples) {
   bool wide = format.maxval > 255;
   bool keepValues = format.kind == ImageKind::kBlackAndWhite;
+  if (!wide && !keepValues && format.maxval == 255) {
+    std::memcpy(samples.data(), raster.data(), samples.size());
+    return;
+  }
   for (size_t i = 0; i < samples.size(); ++i) {
     uint32_t value = wide ? (uint32_t{raster[2 * i]} << 8) | raster[2 * i + 1] : raster[i];
     if (keepValues) {

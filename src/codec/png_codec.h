@@ -80,7 +80,7 @@ class CPngReadContext {
 class CPngWriteContext {
  public:
   // Creates the write and information structures on hFile with the module's
-  // handlers and the compression chosen by speed (non-zero: faster).
+  // handlers; speed (non-zero: faster) is noted in the debug output.
   CPngWriteContext(HFILE hFile, int32_t speed);
   ~CPngWriteContext();
   CPngWriteContext(const CPngWriteContext&) = delete;
@@ -91,10 +91,7 @@ class CPngWriteContext {
   // The signature, IHDR and PLTE.
   void WriteInfo();
   void WriteChunk(const char* type, const BYTE* data, SIZE_T length);
-  void RequestPacking();
-  int RequestInterlaceHandling();
-  void WriteRow(const BYTE* row);
-  // IEND.
+  // IEND, after the image data, which CImageDataWriter writes as chunks of its own.
   void WriteEnd();
 
  private:

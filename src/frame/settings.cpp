@@ -17,7 +17,8 @@ PngSettings loadedSettings;
 
 std::string DecimalText(int32_t value) { return std::to_string(value); }
 
-// Each key and the text it stores for a set of settings.
+// Each key the module saves and the text it stores for a set of settings.
+// Threads is only read: nothing in the module changes it.
 struct SettingKey {
   const char* name;
   std::string (*text)(const PngSettings& s);
@@ -34,6 +35,12 @@ constexpr SettingKey kKeys[] = {
 
 int32_t ReadInt(const char* key) {
   return static_cast<int32_t>(GetPrivateProfileIntA(kSection, key, 0, kSettingsFile));
+}
+
+// The compressing threads' cap: 0 (one per processor) or 1 to 8; any other value reads as 0.
+int32_t ReadThreads() {
+  const int32_t value = ReadInt("Threads");
+  return value >= 1 && value <= kMaxThreadsSetting ? value : 0;
 }
 
 bool FileHasKey(const char* key) {
@@ -56,6 +63,7 @@ void LoadSettings() {
   s.backgroundColor =
       RGB(static_cast<BYTE>(ReadInt("BkgndRed")), static_cast<BYTE>(ReadInt("BkgndGreen")),
           static_cast<BYTE>(ReadInt("BkgndBlue")));
+  s.threads = ReadThreads();
   loadedSettings = s;
 }
 

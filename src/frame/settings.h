@@ -6,8 +6,8 @@
 // The module-wide settings, read by the writer and replaced by the Save Options dialog.
 PngSettings& CurrentPngSettings();
 
-// Reads the six keys and remembers them as found.
+// Reads the six keys of the Save Options and Threads, and remembers them as found.
 void LoadSettings();
-// Writes the keys whose values changed since LoadSettings and the keys the
-// file does not have; leaves every other key as the file has it now.
+// Writes the six keys whose values changed since LoadSettings and those of
+// them the file does not have; leaves every other key as the file has it now.
 void SaveSettings();

@@ -1,4 +1,4 @@
-// Test hooks of libfiowin: allocation failures on demand, so that every
+// Test hooks of libfiowin: allocation and thread creation failures on demand, so that every
 // allocation of an operation can be made to fail in turn. POSIX build only.
 #pragma once
 
@@ -13,5 +13,8 @@ void FioFailNthAllocation(long nth);
 long FioAllocationCount(void);
 // The largest allocation attempted since the previous call, refused ones included.
 size_t FioTakeLargestAllocation(void);
+// Makes the nth CreateThread from now fail as the system would when out of
+// threads; 0 disables the injection.
+void FioFailNthThreadCreation(long nth);
 }
 #endif

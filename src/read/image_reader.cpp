@@ -99,6 +99,27 @@ int32_t ReadRows(CPngReadContext& codec, const PngHeader& header, CRowDelivery& 
   return 1;
 }
 
+// Whether libpng's display row for row y of pass writes every pixel of it, so
+// that the stored row need not be loaded: passes 0, 2, 4 and 6 start at the
+// first column and fill their blocks' width, and write the rows their blocks
+// cover below a pass row (all of pass 0's, the lower half of pass 2's blocks
+// and of pass 4's) or the pass rows alone (pass 6's odd rows). The rows they
+// do not write, and passes 1, 3 and 5, keep what the store holds.
+bool DisplayRowIsWhole(int pass, uint32_t y) {
+  switch (pass) {
+    case 0:
+      return true;
+    case 2:
+      return (y & 4) != 0;
+    case 4:
+      return (y & 2) != 0;
+    case 6:
+      return (y & 1) != 0;
+    default:
+      return false;
+  }
+}
+
 // Every pass delivers every row as the passes so far show it; the rows survive
 // from pass to pass in the store.
 int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCount,
@@ -109,7 +130,7 @@ int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCoun
     const bool keepRows = pass < passCount - 1;
     for (uint32_t y = 0; y < header.height; ++y) {
       const int32_t row = static_cast<int32_t>(y);
-      BYTE* stored = store.GetRow(row, pass == 0);
+      BYTE* stored = store.GetRow(row, DisplayRowIsWhole(pass, y));
       codec.ReadDisplayRow(stored);
       store.ReleaseRow(row, keepRows);
       const int32_t result =

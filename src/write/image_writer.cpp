@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/adam7_passes.h"
+#include "codec/deflate_parameters.h"
+#include "codec/image_data_writer.h"
 #include "codec/png_codec.h"
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
@@ -192,29 +195,27 @@ bool FetchHostRow(HostTransferContext* context, WriteRowCallback writeRowProc, u
   return true;
 }
 
-// Whether the codec encodes any pixel of row y in this pass. Every row is still
-// requested in every pass; the others need no conversion, since the codec skips them.
-bool RowIsEncoded(uint32_t y, int pass, int passes, uint32_t width) {
-  if (passes == 1) return true;
-  return PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass) > 0;
-}
-
-// Every row of every pass, pulled from the host. False when the host refused a row.
-bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, HostTransferContext* context,
-                    WriteRowCallback writeRowProc) {
+// Every row of every pass, pulled from the host. False when the host refused a
+// row. Every row is requested in every pass; those without a pixel in the pass
+// need no conversion, since the image data skips them.
+bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, const PngSettings& settings,
+                    HostTransferContext* context, WriteRowCallback writeRowProc) {
   const HostImageClass& image = layout.image;
-  if ((image.writeFlags & WF_PACK) != 0) png.RequestPacking();
-  const int passes = png.RequestInterlaceHandling();
+  const PngHeader header = MakeHeader(layout, settings);
+  const int passes = header.interlaceMethod != PNG_INTERLACE_NONE ? kAdam7Passes : 1;
 
   const RowSizes sizes = ComputeRowSizes(layout);
   CHeapBuffer row(sizes.buffer, true);
   const bool withAlpha = HasAlphaChannel(image.colorType);
   CHeapBuffer alpha;
   if (withAlpha) alpha.Allocate(sizes.buffer, true);
+  CImageDataWriter imageData(png, header, SamplesPerPixel(image.colorType),
+                             (image.writeFlags & WF_PACK) != 0, DeflateLevel(settings.speed),
+                             settings.threads);
 
   for (int pass = 0; pass < passes; ++pass) {
     for (uint32_t y = 0; y < layout.height; ++y) {
-      const bool encoded = RowIsEncoded(y, pass, passes, layout.width);
+      const bool encoded = RowInPass(y, layout.width, pass, passes);
       if (!FetchHostRow(context, writeRowProc, y, layout.width, ROWCH_COLOR, row.Data(),
                         encoded ? sizes.hostRow : 0)) {
         return false;
@@ -231,9 +232,10 @@ bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, HostTransf
           InterleaveAlphaSamples(row.Data(), alpha.Data(), image.colorType, layout.width);
         }
       }
-      png.WriteRow(row.Data());
+      imageData.WriteRow(row.Data());
     }
   }
+  imageData.Finish();
   return true;
 }
 
@@ -249,7 +251,7 @@ int32_t WriteRecordImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* con
 
   CPngWriteContext png(hFile, settings.speed);
   const ChunkList texts = WriteChunksBeforeImageData(png, record, layout, settings);
-  if (!WriteImageRows(png, layout, context, writeRowProc)) return kNoRowFromHost;
+  if (!WriteImageRows(png, layout, settings, context, writeRowProc)) return kNoRowFromHost;
   WriteChunks(png, texts);
   png.WriteEnd();
   return kWritten;

@@ -151,4 +151,25 @@ TEST_F(SettingsTest, ASaveKeepsWhatAnotherProcessSavedMeanwhile) {
   }
 }
 
+// Threads caps the compressing threads: 0 to 8 as written, anything else 0;
+// the module reads it and never writes it.
+TEST_F(SettingsTest, ThreadsReadsZeroToEightAndOtherValuesAsZero) {
+  const struct {
+    const char* stored;
+    int32_t threads;
+  } cases[] = {
+      {nullptr, 0}, {"0", 0},   {"1", 1},   {"2", 2}, {"8", 8},  {"9", 0},
+      {"-1", 0},    {"100", 0}, {"abc", 0}, {"", 0},  {"4x", 4}, {"12", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored != nullptr ? c.stored : "(absent)");
+    WriteIni(c.stored != nullptr ? std::string("[PNG]\nThreads=") + c.stored + "\n" : "");
+    CurrentPngSettings().threads = 77;
+    LoadSettings();
+    EXPECT_EQ(CurrentPngSettings().threads, c.threads);
+    SaveSettings();
+    EXPECT_EQ(Value("Threads"), c.stored != nullptr ? c.stored : "<absent>");
+  }
+}
+
 }  // namespace

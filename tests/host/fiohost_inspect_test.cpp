@@ -275,7 +275,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
       {{"settings", "Colour=1"},
        2,
        "fiohost: settings: unknown key 'Colour' (the keys are Interlace, Description, Speed, "
-       "BkgndRed, BkgndGreen, BkgndBlue)"},
+       "BkgndRed, BkgndGreen, BkgndBlue, Threads)"},
+      {{"settings", "Threads=9"}, 2, "fiohost: settings: Threads takes 0 to 8, not '9'"},
+      {{"settings", "Threads=-1"}, 2, "fiohost: settings: Threads takes 0 to 8, not '-1'"},
+      {{"settings", "Threads=two"}, 2, "fiohost: settings: Threads takes 0 to 8, not 'two'"},
       // A Windows directory named by FIO_WINDIR is used as it is, never made.
       {{"settings", "Speed=1"},
        2,

@@ -351,12 +351,16 @@ TEST_F(FiohostWriteTest, SettingsShowDefaultsThenWhatWasSet) {
   const std::string defaults =
       file +
       " (not written yet)\nInterlace: 0 (default)\nDescription: (default)\nSpeed: 0 (default)\n"
-      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n";
+      "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 0 (default)\n"
+      "Threads: 0 (default)\n";
   EXPECT_EQ(RunOk({"settings"}), defaults);
   const std::string set = file +
                           "\nInterlace: 1\nDescription: A test = fine\nSpeed: 0 (default)\n"
-                          "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n";
-  EXPECT_EQ(RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255"}), set);
+                          "BkgndRed: 0 (default)\nBkgndGreen: 0 (default)\nBkgndBlue: 255\n"
+                          "Threads: 3\n";
+  EXPECT_EQ(
+      RunOk({"settings", "interlace=1", "Description=A test = fine", "BkgndBlue=255", "Threads=3"}),
+      set);
   EXPECT_EQ(RunOk({"settings"}), set);
   EXPECT_TRUE(fs::exists(WindowsDirectory() / "Tamso32.INI"));
 
@@ -387,7 +391,7 @@ TEST_F(FiohostWriteTest, SettingsShowWhatTheModuleUsesOfAHandEditedValue) {
   const std::string description(300, 'd');
   const std::string text =
       "[PNG]\nInterlace=7\nSpeed=abc\nBkgndRed=999\nBkgndGreen=01\n"
-      "BkgndBlue=-1\nDescription=" +
+      "BkgndBlue=-1\nThreads=12\nDescription=" +
       description + "\n";
   const std::string settings = (WindowsDirectory() / "Tamso32.INI").string();
   WriteFile(settings, std::vector<uint8_t>(text.begin(), text.end()));
@@ -395,7 +399,7 @@ TEST_F(FiohostWriteTest, SettingsShowWhatTheModuleUsesOfAHandEditedValue) {
   for (const std::string& line : std::vector<std::string>{
            "Interlace: 7 (the module uses 1)\n", "Speed: abc (the module uses 0)\n",
            "BkgndRed: 999 (the module uses 231)\n", "BkgndGreen: 01 (the module uses 1)\n",
-           "BkgndBlue: -1 (the module uses 255)\n",
+           "BkgndBlue: -1 (the module uses 255)\n", "Threads: 12 (the module uses 0)\n",
            "Description: " + description + " (the module uses its first 250 characters)\n"}) {
     EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
   }

@@ -3,7 +3,9 @@
 and a few headers at the widest a 32-bit module reads: the same exit status,
 standard error and output of `info --json` and `rows`, the same image from
 `read`, and the same file written by `convert` (its tIME chunk aside, since it
-records when it was written).
+records when it was written). Then images of several chunks of image data,
+which the module compresses on threads: the same file from `write` on both, and
+on Linux for any Threads setting.
 
   compare_fiohost.py LINUX_FIOHOST WINDOWS_FIOHOST SUITE_DIR WORK_DIR
 """
@@ -11,6 +13,7 @@ import concurrent.futures
 import json
 import os
 import pathlib
+import random
 import shutil
 import struct
 import subprocess
@@ -98,6 +101,67 @@ class Host:
         return results
 
 
+# Images whose image data is cut into several chunks, some boundaries inside
+# rows: (name, tuple type, samples, width, height).
+LARGE_IMAGES = [
+    ("rgb-four-chunks", "RGB", 3, 1000, 1100),
+    ("rgba-three-chunks", "RGB_ALPHA", 4, 800, 700),
+    ("grey-a-byte-above-one-chunk", "GRAYSCALE", 1, 61680, 17),
+    ("grey-rows-longer-than-a-chunk", "GRAYSCALE", 1, 2500000, 3),
+]
+# The Linux host's Threads settings; the Windows host writes with the prefix's.
+LINUX_THREADS = ["1", "3", "0"]
+
+
+def large_pam(tuple_type, samples, width, height):
+    """Rows of noise, gradients and flat runs in turn, so that every filter wins some."""
+    noise = random.Random(width * 31 + height)
+    rows = []
+    row_bytes = width * samples
+    ramp = bytes(range(256)) * (row_bytes // 256 + 2)
+    for y in range(height):
+        kind = y % 3
+        if kind == 0:
+            rows.append(noise.randbytes(row_bytes))
+        elif kind == 1:
+            rows.append(ramp[y % 256:y % 256 + row_bytes])
+        else:
+            rows.append(bytes([y & 255]) * row_bytes)
+    header = (f"P7\nWIDTH {width}\nHEIGHT {height}\nDEPTH {samples}\nMAXVAL 255\n"
+              f"TUPLTYPE {tuple_type}\nENDHDR\n").encode()
+    return header + b"".join(rows)
+
+
+def compare_large_writes(hosts, work):
+    """The files written of LARGE_IMAGES: each host's the same, and Linux's for every setting."""
+    problems = []
+    large = work / "large"
+    large.mkdir()
+    for name, tuple_type, samples, width, height in LARGE_IMAGES:
+        pam = large / (name + ".pam")
+        pam.write_bytes(large_pam(tuple_type, samples, width, height))
+        written = {}
+        for threads in LINUX_THREADS:
+            (work / "fio" / "Tamso32.INI").write_text(f"[PNG]\nThreads={threads}\n")
+            out = large / f"{name}-linux-{threads}.png"
+            status, _ = run(hosts["linux"].prefix + ["write", str(pam), str(out)],
+                            hosts["linux"].env)
+            written[f"linux, Threads={threads}"] = (
+                status, without_time(out.read_bytes() if out.exists() else None))
+        out = large / f"{name}-windows.png"
+        status, _ = run(hosts["windows"].prefix + ["write", str(pam), str(out)],
+                        hosts["windows"].env)
+        written["windows"] = (status, without_time(out.read_bytes() if out.exists() else None))
+        first = next(iter(written))
+        if written[first][0] != 0:
+            problems.append(f"{name}: {first} exits with {written[first][0]}")
+        for what, outcome in written.items():
+            if outcome != written[first]:
+                problems.append(f"{name}: {what} differs from {first}")
+    (work / "fio" / "Tamso32.INI").unlink()
+    return problems
+
+
 def main():
     if len(sys.argv) != 5 or not sys.argv[1]:
         sys.exit("compare_fiohost: needs the Linux fiohost (configure the Windows build with "
@@ -136,9 +200,11 @@ def main():
         f"format differs: linux {formats['linux']!r} windows {formats['windows']!r}"]
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         problems += [line for lines in pool.map(compare, files) for line in lines]
+    problems += compare_large_writes(hosts, work)
     for line in problems:
         print(line)
-    print(f"compared {len(files)} files: {len(problems)} differences")
+    print(f"compared {len(files)} files and {len(LARGE_IMAGES)} large writes: "
+          f"{len(problems)} differences")
     sys.exit(1 if problems else 0)
 
 

@@ -13,10 +13,13 @@
 
 #include "frame/exports.h"
 #include "platform/win32.h"
+#include "records/host_data_type.h"
 #include "support/host_file.h"
 #include "support/temp_directory.h"
+#include "write/write_harness.h"
 
 // After the system's headers, which it extends.
+#include <tlhelp32.h>
 #include <winternl.h>
 
 namespace {
@@ -242,11 +245,42 @@ class LoadLoopTest : public ::testing::Test {
   std::string truncated_;
 };
 
-void PrintGrowth(const char* what, const Growth& growth) {
+// The threads of this process, as the system lists them.
+long ThreadsOfProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  long count = 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// Writes an image of several chunks of image data, which the module compresses on
+// threads of its own; false when the write did not succeed.
+bool WriteLargeImage(HMODULE module, const std::string& path) {
+  auto fileWrite = Export<decltype(&tfDLLFileWrite)>(module, "tfDLLFileWrite");
+  if (fileWrite == nullptr) return false;
+  static const HostImage image = MakeHostImage(HDT_RGB24, 1000, 1100, false);
+  CHostRecord record(image);
+  CRowSupplier rows(image);
+  const HFILE file = _lcreat(path.c_str(), 0);
+  if (file == HFILE_ERROR) return false;
+  const int32_t result =
+      fileWrite(file, static_cast<int32_t>(reinterpret_cast<INT_PTR>(record.Handle())),
+                rows.Context(), rows.Callback());
+  _lclose(file);
+  return result == 1;
+}
+
+void PrintGrowth(const char* what, const Growth& growth, int cycles = kCycles) {
   std::printf(
       "%s, %d cycles, the lesser of two batches: TLS indexes %+ld, heap %+lld bytes, committed "
       "%+lld bytes;",
-      what, kCycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
+      what, cycles, growth.tlsIndexes, growth.heapBytes, growth.committedBytes);
   for (const auto& [type, count] : growth.handles) {
     if (count != 0) std::printf(" %ls %+ld", type.c_str(), count);
   }
@@ -300,6 +334,33 @@ TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
   // Memory: the system's own share per load, give or take a few bytes.
   EXPECT_LE((module.heapBytes - bare.heapBytes) / kCycles, 8);
   EXPECT_LE((module.committedBytes - bare.committedBytes) / kCycles, 8);
+}
+
+// A write of a large image starts threads inside the call and ends them
+// before it returns: loading, writing and freeing leaves no thread, handle,
+// TLS index or memory more than loading and inspecting does.
+TEST_F(LoadLoopTest, WritingAnImageOfSeveralChunksLeavesNoThreadHandleOrTlsIndex) {
+  const std::string out = (dir_ / "large.png").string();
+  constexpr int kWriteCycles = 8;
+  const long threadsBefore = ThreadsOfProcess();
+  const Growth inspecting = MeasureCycles(
+      FIO_MODULE_PATH, [this](HMODULE m) { return UseModule(m); }, kWriteCycles);
+  const Growth writing = MeasureCycles(
+      FIO_MODULE_PATH, [&](HMODULE m) { return UseModule(m) && WriteLargeImage(m, out); },
+      kWriteCycles);
+  ASSERT_TRUE(inspecting.measured);
+  ASSERT_TRUE(writing.measured);
+  PrintGrowth("PNG32.fio inspecting", inspecting, kWriteCycles);
+  PrintGrowth("PNG32.fio inspecting and writing", writing, kWriteCycles);
+  EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+  for (const auto& [type, count] : writing.handles) {
+    const auto baseline = inspecting.handles.find(type);
+    EXPECT_LE(count, baseline == inspecting.handles.end() ? 0 : baseline->second)
+        << std::string(type.begin(), type.end());
+  }
+  EXPECT_EQ(writing.tlsIndexes, 0);
+  EXPECT_LE((writing.heapBytes - inspecting.heapBytes) / kWriteCycles, 8);
+  EXPECT_LE((writing.committedBytes - inspecting.committedBytes) / kWriteCycles, 8);
 }
 
 // A host that inspects each file on a thread of its own: every thread that

@@ -74,7 +74,8 @@ INT_PTR FIOCALL CRowSupplier::SupplyRow(HostTransferContext* context, int32_t le
                                         int32_t pixelCount, int32_t rowSpan, int32_t rowFlags,
                                         int32_t reserved, uint32_t channel) {
   CRowSupplier& self = *reinterpret_cast<HostContext*>(context)->supplier;
-  self.m_requests.push_back({left, top, pixelCount, rowSpan, rowFlags, reserved, channel});
+  self.m_requests.push_back(
+      {left, top, pixelCount, rowSpan, rowFlags, reserved, channel, std::this_thread::get_id()});
   if (self.m_requests.size() - 1 == self.m_refuseAt) return self.m_refusal;
   const std::vector<Bytes>& rows =
       channel == ROWCH_ALPHA ? self.m_image.alphaRows : self.m_image.colorRows;

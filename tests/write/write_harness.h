@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/settings.h"
@@ -71,6 +72,8 @@ struct RowRequest {
   int32_t rowFlags;
   int32_t reserved;
   uint32_t channel;
+  // The thread that asked.
+  std::thread::id thread;
 };
 
 // Answers the writer's row requests from a HostImage. The request with index

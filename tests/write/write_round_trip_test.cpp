@@ -110,6 +110,50 @@ bool IsWritable(uint32_t dataType) {
 
 // Every PngSuite image the module reads into a writable type, written with
 // the record inspection made and read back: the same rows, the same description.
+// Images of several chunks of image data, compressed on threads: each file is
+// one valid zlib stream (pngcheck, where it runs) and reads back to the host's rows.
+TEST(LargeImageRoundTripTest, ImagesOfSeveralChunksReadBackToTheHostsRows) {
+  struct Case {
+    const char* name;
+    uint32_t dataType;
+    bool hasAlpha;
+    int32_t width;
+    int32_t height;
+    int32_t interlace;
+  };
+  const Case cases[] = {
+      {"rgb, four chunks", HDT_RGB24, false, 1000, 1100, 0},
+      {"rgba interlaced, two chunks", HDT_RGB24, true, 700, 500, 1},
+      {"grey rows longer than a chunk", HDT_GRAY8, false, 2500000, 3, 0},
+      {"1-bit interlaced, two chunks", HDT_BW1, false, 9000, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostImage image = MakeHostImage(c.dataType, c.width, c.height, c.hasAlpha);
+    CWriteTarget target;
+    PngSettings settings;
+    settings.interlace = c.interlace;
+    settings.speed = 1;
+    settings.threads = 4;
+    ASSERT_EQ(WriteImageAt(target.Path(), image, settings), 1);
+#ifndef _WIN32
+    if (HavePngcheck()) {
+      EXPECT_EQ(Pngcheck(target.Path()), 0);
+    }
+#endif
+    CHostFile file(target.Path());
+    CInspectedRecord written(file.Get());
+    ASSERT_NE(written.Handle(), nullptr);
+    const ReadImage read = ReadThroughModule(target.Path(), written);
+    EXPECT_EQ(read.result, 1);
+    EXPECT_TRUE(read.complete);
+    EXPECT_TRUE(read.colorRows == image.colorRows);
+    if (c.hasAlpha) {
+      EXPECT_TRUE(read.alphaRows == image.alphaRows);
+    }
+  }
+}
+
 TEST(PngSuiteRoundTripTest, WrittenImagesReadBackToTheSameRows) {
   const std::filesystem::path suite = FIO_PNGSUITE_DIR;
   if (!std::filesystem::is_directory(suite)) GTEST_SKIP() << "no PngSuite at " << suite;

@@ -17,6 +17,7 @@
 #include "descriptor_io.h"
 #include "handle_table.h"
 #include "last_error.h"
+#include "waitable_objects.h"
 
 namespace fiowin {
 namespace {
@@ -227,7 +228,7 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL CloseHandle(HANDLE object) {
-  if (fiowin::RemoveHandle<FileObject>(object) == nullptr)
+  if (fiowin::RemoveHandle<FileObject>(object) == nullptr && !fiowin::CloseWaitable(object))
     return fiowin::Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }

@@ -19,6 +19,9 @@ enum class HandleKind : uint8_t {
   kWindow,
   kWindowDC,
   kBrush,
+  kThread,
+  kEvent,
+  kSemaphore,
 };
 
 // What a handle refers to. Each concrete type names its kind as kKind.

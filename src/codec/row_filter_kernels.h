@@ -1,0 +1,25 @@
+// The candidates of the row filter, in two forms that give the same bytes and
+// costs: plain C++, and SSE2 where the compiler targets it. Each writes its
+// filtered bytes into out and returns their cost, or gives up with any cost
+// above limit once its cost passes limit (such a candidate cannot win).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct RowFilterKernels {
+  size_t (*costOfNone)(const uint8_t* row, size_t n);
+  size_t (*sub)(const uint8_t* row, const uint8_t* above, size_t n, size_t bpp, size_t limit,
+                uint8_t* out);
+  size_t (*up)(const uint8_t* row, const uint8_t* above, size_t n, size_t bpp, size_t limit,
+               uint8_t* out);
+  size_t (*average)(const uint8_t* row, const uint8_t* above, size_t n, size_t bpp, size_t limit,
+                    uint8_t* out);
+  size_t (*paeth)(const uint8_t* row, const uint8_t* above, size_t n, size_t bpp, size_t limit,
+                  uint8_t* out);
+};
+
+extern const RowFilterKernels kPlainRowFilterKernels;
+#ifdef __SSE2__
+extern const RowFilterKernels kSse2RowFilterKernels;
+#endif

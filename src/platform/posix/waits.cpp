@@ -1,0 +1,110 @@
+// WaitForSingleObject and WaitForMultipleObjects over the process-wide wait lock.
+#include <chrono>
+#include <vector>
+
+#include "waitable_objects.h"
+
+namespace fiowin {
+namespace {
+
+std::condition_variable& WaitCondition() {
+  static std::condition_variable* condition = new std::condition_variable;
+  return *condition;
+}
+
+constexpr HandleKind kWaitableKinds[] = {HandleKind::kThread, HandleKind::kEvent,
+                                         HandleKind::kSemaphore};
+
+// The index of the object that satisfies the wait now, count for "all of
+// them", or -1 when the wait is not satisfied.
+long SatisfiedIndex(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll) {
+  if (waitAll) {
+    for (const auto& object : objects) {
+      if (!object->IsSignaled()) return -1;
+    }
+    return static_cast<long>(objects.size());
+  }
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i]->IsSignaled()) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+DWORD FailWait(DWORD error) {
+  SetLastError(error);
+  return WAIT_FAILED;
+}
+
+}  // namespace
+
+std::mutex& WaitLock() {
+  // Never destroyed: threads may still signal while the process exits.
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+void NotifyWaiters() { WaitCondition().notify_all(); }
+
+std::shared_ptr<Waitable> FindWaitable(const void* handle) {
+  for (HandleKind kind : kWaitableKinds) {
+    if (auto object = FindHandle(handle, kind)) return std::static_pointer_cast<Waitable>(object);
+  }
+  return nullptr;
+}
+
+bool CloseWaitable(const void* handle) {
+  for (HandleKind kind : kWaitableKinds) {
+    if (RemoveHandle(handle, kind) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace fiowin
+
+extern "C" {
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
+    return fiowin::FailWait(ERROR_INVALID_PARAMETER);
+  }
+  std::vector<std::shared_ptr<fiowin::Waitable>> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    auto object = fiowin::FindWaitable(handles[i]);
+    if (object == nullptr) return fiowin::FailWait(ERROR_INVALID_HANDLE);
+    // Waiting for all of one object twice is refused, as Windows refuses it.
+    for (const auto& earlier : objects) {
+      if (waitAll && earlier == object) return fiowin::FailWait(ERROR_INVALID_PARAMETER);
+    }
+    objects.push_back(std::move(object));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  long index = -1;
+  {
+    std::unique_lock lock(fiowin::WaitLock());
+    while ((index = fiowin::SatisfiedIndex(objects, waitAll != FALSE)) < 0) {
+      if (milliseconds == INFINITE) {
+        fiowin::WaitCondition().wait(lock);
+      } else if (fiowin::WaitCondition().wait_until(lock, deadline) == std::cv_status::timeout &&
+                 fiowin::SatisfiedIndex(objects, waitAll != FALSE) < 0) {
+        return WAIT_TIMEOUT;
+      }
+    }
+    if (waitAll) {
+      for (const auto& object : objects) object->Consume();
+    } else {
+      objects[static_cast<size_t>(index)]->Consume();
+    }
+  }
+  if (waitAll) {
+    for (const auto& object : objects) object->AfterWait();
+    return WAIT_OBJECT_0;
+  }
+  objects[static_cast<size_t>(index)]->AfterWait();
+  return WAIT_OBJECT_0 + static_cast<DWORD>(index);
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+}  // extern "C"

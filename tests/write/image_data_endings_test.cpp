@@ -1,0 +1,145 @@
+// Every way a write of a large image can end, with its compressing threads:
+// each leaves no thread behind and gives the result it gave before there were
+// threads; a thread that cannot be created leaves the work to the others, or
+// to the host's thread, with the same bytes; and the host is only ever called
+// on its own thread.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "framework/exceptions.h"
+#include "platform/fault_injection.h"
+#include "records/host_data_type.h"
+#include "support/file_size_limit.h"
+#include "support/process_threads.h"
+#include "write_harness.h"
+
+namespace {
+
+class ThreadCreationFailure {
+ public:
+  explicit ThreadCreationFailure(long nth) { FioFailNthThreadCreation(nth); }
+  ~ThreadCreationFailure() { FioFailNthThreadCreation(0); }
+};
+
+class AllocationFailure {
+ public:
+  explicit AllocationFailure(long nth) { FioFailNthAllocation(nth); }
+  ~AllocationFailure() { FioFailNthAllocation(0); }
+};
+
+// About 3.3 MB of image data: four chunks.
+HostImage LargeImage() { return MakeHostImage(HDT_RGB24, 1000, 1100, false); }
+
+PngSettings WithThreads(int32_t threads) {
+  PngSettings settings;
+  settings.speed = 1;
+  settings.threads = threads;
+  return settings;
+}
+
+Bytes ImageDataOf(const Bytes& file) {
+  const PngFileChunks chunks = ParseChunks(file);
+  Bytes data;
+  for (const PngChunk* chunk : chunks.All("IDAT")) {
+    data.insert(data.end(), chunk->data.begin(), chunk->data.end());
+  }
+  return data;
+}
+
+struct Ending {
+  const char* name;
+  // Set up around the write: the row supplier, and whatever the case holds for the write's length.
+  std::function<std::shared_ptr<void>(CRowSupplier& rows, size_t wholeFile)> arrange;
+  int32_t result;
+  bool complete;
+};
+
+TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
+  const HostImage image = LargeImage();
+  // A runtime may start a helper thread of its own with a process's first
+  // thread (the thread sanitizer's does): a write with threads comes before the counts.
+  CWriteTarget warmUp;
+  ASSERT_EQ(WriteImageAt(warmUp.Path(), image, WithThreads(4)), 1);
+  CWriteTarget reference;
+  ASSERT_EQ(WriteImageAt(reference.Path(), image, WithThreads(1)), 1);
+  const Bytes referenceData = ImageDataOf(reference.Contents());
+  const size_t wholeFile = reference.Contents().size();
+
+  const Ending endings[] = {
+      {"success", [](CRowSupplier&, size_t) { return nullptr; }, 1, true},
+      {"the host refuses a row of the second chunk",
+       [](CRowSupplier& rows, size_t) {
+         rows.RefuseAt(500, 0);
+         return nullptr;
+       },
+       -1, false},
+      {"the host refuses the last row",
+       [](CRowSupplier& rows, size_t) {
+         rows.RefuseAt(1099, -1);
+         return nullptr;
+       },
+       -1, false},
+      {"the disk fills while chunks compress",
+       [](CRowSupplier&, size_t) { return std::make_shared<CFileSizeLimit>(100000); }, 0, false},
+      {"the disk fills at the last chunk",
+       [](CRowSupplier&, size_t whole) { return std::make_shared<CFileSizeLimit>(whole - 100); }, 0,
+       false},
+      {"no thread can be created",
+       [](CRowSupplier&, size_t) { return std::make_shared<ThreadCreationFailure>(1); }, 1, true},
+      {"the third thread cannot be created",
+       [](CRowSupplier&, size_t) { return std::make_shared<ThreadCreationFailure>(3); }, 1, true},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    const int threadsBefore = ThreadsOfProcess();
+    CWriteTarget target;
+    CHostRecord record(image);
+    CRowSupplier rows(image);
+    int32_t result;
+    {
+      std::shared_ptr<void> arranged = ending.arrange(rows, wholeFile);
+      result = WriteFileAt(target.Path(), record.Handle(), rows, WithThreads(4));
+    }
+    EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
+    EXPECT_EQ(result, ending.result);
+    EXPECT_EQ(CException::LiveObjects(), 0);
+    const Bytes file = target.Contents();
+    EXPECT_EQ(ParseChunks(file).First("IEND") != nullptr, ending.complete);
+    if (ending.complete) {
+      EXPECT_TRUE(ImageDataOf(file) == referenceData);
+    }
+    for (const RowRequest& request : rows.Requests()) {
+      ASSERT_EQ(request.thread, std::this_thread::get_id());
+    }
+  }
+}
+
+// Every allocation of a write with threads fails in turn: each gives 0 and
+// leaves no thread; the first that is not reached succeeds.
+TEST(ImageDataEndingsTest, EachAllocationInTurnLeavesNoThread) {
+  const HostImage image = LargeImage();
+  CWriteTarget warmUp;
+  ASSERT_EQ(WriteImageAt(warmUp.Path(), image, WithThreads(4)), 1);
+  const int threadsBefore = ThreadsOfProcess();
+  for (long nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    CWriteTarget target;
+    CHostRecord record(image);
+    CRowSupplier rows(image);
+    int32_t result;
+    {
+      AllocationFailure failure(nth);
+      result = WriteFileAt(target.Path(), record.Handle(), rows, WithThreads(4));
+    }
+    EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
+    EXPECT_EQ(CException::LiveObjects(), 0);
+    if (result == 1) break;
+    ASSERT_EQ(result, 0);
+    ASSERT_LT(nth, 1000);
+  }
+}
+
+}  // namespace
