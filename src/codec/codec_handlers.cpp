@@ -14,9 +14,11 @@ void ReadHostFile(png_structp png, png_bytep buffer, png_size_t count) {
 }
 
 void WriteHostFile(png_structp png, png_bytep buffer, png_size_t count) {
-  const HFILE file = FileFromIoPointer(png_get_io_ptr(png));
-  if (count > UINT32_MAX ||
-      _lwrite(file, reinterpret_cast<LPCCH>(buffer), static_cast<UINT>(count)) != count) {
+  const auto* output = static_cast<const CodecOutput*>(png_get_io_ptr(png));
+  if (count > UINT32_MAX) png_error(png, "write");
+  if (_lwrite(output->file, reinterpret_cast<LPCCH>(buffer), static_cast<UINT>(count)) != count) {
+    // Kept here, while the system still holds it: the unwinding may replace it.
+    *output->failure = GetLastError() != NO_ERROR ? GetLastError() : ERROR_WRITE_FAULT;
     png_error(png, "write");
   }
 }

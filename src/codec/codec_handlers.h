@@ -17,6 +17,13 @@ void FlushHostFile(png_structp png);
 png_voidp AllocateCodecMemory(png_structp png, png_alloc_size_t size);
 void FreeCodecMemory(png_structp png, png_voidp memory);
 
+// The output of a write as libpng's I/O pointer: the host's handle, and where
+// a write that fails leaves the system's reason.
+struct CodecOutput {
+  HFILE file;
+  DWORD* failure;
+};
+
 // The host's handle travels as libpng's I/O pointer.
 inline png_voidp IoPointerFromFile(HFILE hFile) {
   return reinterpret_cast<png_voidp>(static_cast<INT_PTR>(hFile));

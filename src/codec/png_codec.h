@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "codec/chunk_sequence.h"
+#include "codec/codec_handlers.h"
 #include "platform/win32.h"
 
 struct PngHeader {
@@ -80,8 +81,9 @@ class CPngReadContext {
 class CPngWriteContext {
  public:
   // Creates the write and information structures on hFile with the module's
-  // handlers; speed (non-zero: faster) is noted in the debug output.
-  CPngWriteContext(HFILE hFile, int32_t speed);
+  // handlers; speed (non-zero: faster) is noted in the debug output. A write
+  // to hFile that fails leaves the system's reason in *writeFailure.
+  CPngWriteContext(HFILE hFile, int32_t speed, DWORD* writeFailure);
   ~CPngWriteContext();
   CPngWriteContext(const CPngWriteContext&) = delete;
   CPngWriteContext& operator=(const CPngWriteContext&) = delete;
@@ -97,4 +99,5 @@ class CPngWriteContext {
  private:
   png_structp m_png = nullptr;
   png_infop m_info = nullptr;
+  CodecOutput m_output;
 };

@@ -11,19 +11,21 @@ png_structp CreateWriteStruct() {
   return png;
 }
 
-void ConfigureOutput(png_structp png, HFILE hFile) {
-  png_set_write_fn(png, IoPointerFromFile(hFile), WriteHostFile, FlushHostFile);
+void ConfigureOutput(png_structp png, CodecOutput* output) {
+  png_set_write_fn(png, output, WriteHostFile, FlushHostFile);
   // The largest image the PNG format allows, as when reading: the host's record sets the size.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
 }
 
 }  // namespace
 
-CPngWriteContext::CPngWriteContext(HFILE hFile, int32_t speed)
-    : m_png(CreateWriteStruct()), m_info(png_create_info_struct(m_png)) {
+CPngWriteContext::CPngWriteContext(HFILE hFile, int32_t speed, DWORD* writeFailure)
+    : m_png(CreateWriteStruct()),
+      m_info(png_create_info_struct(m_png)),
+      m_output{hFile, writeFailure} {
   // The destructor does not run for a constructor that throws, so a context
   // that cannot be completed is destroyed here instead.
-  if (m_info == nullptr || !CallLibpngArmed(m_png, [&] { ConfigureOutput(m_png, hFile); })) {
+  if (m_info == nullptr || !CallLibpngArmed(m_png, [&] { ConfigureOutput(m_png, &m_output); })) {
     png_destroy_write_struct(&m_png, &m_info);
     AfxThrowUserException();
   }

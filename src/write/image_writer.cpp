@@ -240,7 +240,8 @@ bool WriteImageRows(CPngWriteContext& png, const ImageLayout& layout, const PngS
 }
 
 int32_t WriteRecordImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
-                         WriteRowCallback writeRowProc, const PngSettings& settings) {
+                         WriteRowCallback writeRowProc, const PngSettings& settings,
+                         DWORD* writeFailure) {
   fileData = GrowShortRecord(fileData);
   if (fileData == nullptr) return kFailed;
   CLockedBlock block(fileData);
@@ -249,7 +250,7 @@ int32_t WriteRecordImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* con
   ImageLayout layout;
   if (!ReadImageLayout(record, &layout)) return kFailed;
 
-  CPngWriteContext png(hFile, settings.speed);
+  CPngWriteContext png(hFile, settings.speed, writeFailure);
   const ChunkList texts = WriteChunksBeforeImageData(png, record, layout, settings);
   if (!WriteImageRows(png, layout, settings, context, writeRowProc)) return kNoRowFromHost;
   WriteChunks(png, texts);
@@ -263,7 +264,15 @@ int32_t WritePngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context
                      WriteRowCallback writeRowProc, const PngSettings& settings) {
   // Without a callback there are no rows: nothing is written, not even the header.
   if (writeRowProc == nullptr) return kFailed;
-  return TryCatchAll(
-      [&] { return WriteRecordImage(hFile, fileData, context, writeRowProc, settings); },
+  // The system's reason when the file could not be written, set as the last
+  // step: the teardown before it (the record unlocked, the codec destroyed)
+  // must not replace it. Any other ending leaves NO_ERROR.
+  DWORD writeFailure = NO_ERROR;
+  const int32_t result = TryCatchAll(
+      [&] {
+        return WriteRecordImage(hFile, fileData, context, writeRowProc, settings, &writeFailure);
+      },
       [] { return kFailed; });
+  SetLastError(writeFailure);
+  return result;
 }

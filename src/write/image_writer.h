@@ -6,6 +6,7 @@
 #include "records/row_protocol.h"
 #include "write/save_options.h"
 
-// 1 written; -1 the host supplied no row; 0 any other failure.
+// 1 written; -1 the host supplied no row; 0 any other failure. The last error
+// is the system's reason when the file could not be written, else NO_ERROR.
 int32_t WritePngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
                      WriteRowCallback writeRowProc, const PngSettings& settings);

@@ -84,11 +84,13 @@ TEST_F(FiohostOutputsTest, AFailedRunLeavesTheOldOutputAsItWas) {
       {{"convert", "in.png", "old.png"},
        "trap '' XFSZ; ulimit -f 1000;",
        1,
-       "fiohost: old.png: the module could not write the file"},
+       "fiohost: old.png: the module could not write the file: the disk is full or the file too "
+       "large"},
       {{"write", "in.pam", "old.png"},
        "trap '' XFSZ; ulimit -f 1000;",
        1,
-       "fiohost: old.png: the module could not write the file"},
+       "fiohost: old.png: the module could not write the file: the disk is full or the file too "
+       "large"},
       // A dialog's picture, stopped by the limit midway or not drawn at all.
       {{"props", "in.png", "--screenshot", "old.png"},
        "trap '' XFSZ; ulimit -f 4;",
@@ -213,7 +215,8 @@ TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
       {{"read", "in.png", "-"}, 2, cannotWrite},
       {{"convert", "in.png", "-"},
        1,
-       "fiohost: standard output: the module could not write the file\n"},
+       "fiohost: standard output: the module could not write the file: the disk is full or the "
+       "file too large\n"},
       {{"props", "in.png", "--screenshot", "-"}, 2, cannotWrite},
       {{"options", "--screenshot", "-"}, 2, cannotWrite},
   };

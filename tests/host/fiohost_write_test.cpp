@@ -321,7 +321,9 @@ TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
   WriteFile("noise.pam", FormatPam(noise));
   ProcessResult result = Run({"write", "noise.pam", "big.png"}, "trap '' XFSZ; ulimit -f 8;");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "fiohost: big.png: the module could not write the file\n");
+  EXPECT_EQ(result.err,
+            "fiohost: big.png: the module could not write the file: the disk is full or the file "
+            "too large\n");
   EXPECT_FALSE(fs::exists(Work("big.png")));
 }
 

@@ -162,9 +162,12 @@ TEST(ShortWriteTest, FullDeviceGivesZero) {
   CRowSupplier rows(image);
   const HFILE full = _lopen("/dev/full", OF_WRITE);
   if (full == HFILE_ERROR) GTEST_SKIP() << "no /dev/full";
+  SetLastError(ERROR_INVALID_INDEX);
   const int32_t result = WritePngFile(full, record.Handle(), rows.Context(), rows.Callback(), {});
+  const DWORD cause = GetLastError();
   _lclose(full);
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(cause, static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_TRUE(rows.Requests().empty());
   EXPECT_EQ(CException::LiveObjects(), 0);
   // The record was rewritten before the first write.
@@ -183,11 +186,14 @@ TEST(ShortWriteTest, FailingWriteLeavesThePartialFile) {
     CHostRecord record(image);
     CRowSupplier rows(image);
     int32_t result;
+    DWORD cause;
     {
       CFileSizeLimit sizeLimit(limit);
       result = WriteFileAt(target.Path(), record.Handle(), rows, PngSettings{});
+      cause = GetLastError();
     }
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(cause, static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_EQ(CException::LiveObjects(), 0);
     // The write that would pass the limit lands not at all, as on a full disk;
     // the writes before it hold the same bytes as the complete file up to its

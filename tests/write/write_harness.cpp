@@ -149,7 +149,9 @@ int32_t WriteFileAt(const std::string& path, HGLOBAL fileData, CRowSupplier& row
   const HFILE file = _lcreat(path.c_str(), 0);
   if (file == HFILE_ERROR) return INT32_MIN;
   const int32_t result = WritePngFile(file, fileData, rows.Context(), rows.Callback(), settings);
+  const DWORD cause = GetLastError();
   _lclose(file);
+  SetLastError(cause);  // the write's own, not the close's
   return result;
 }
 
