@@ -145,12 +145,12 @@ def compare_large_writes(hosts, work):
             (work / "fio" / "Tamso32.INI").write_text(f"[PNG]\nThreads={threads}\n")
             out = large / f"{name}-linux-{threads}.png"
             status, _, _ = run(hosts["linux"].prefix + ["write", str(pam), str(out)],
-                            hosts["linux"].env)
+                               hosts["linux"].env)
             written[f"linux, Threads={threads}"] = (
                 status, without_time(out.read_bytes() if out.exists() else None))
         out = large / f"{name}-windows.png"
         status, _, _ = run(hosts["windows"].prefix + ["write", str(pam), str(out)],
-                        hosts["windows"].env)
+                           hosts["windows"].env)
         written["windows"] = (status, without_time(out.read_bytes() if out.exists() else None))
         first = next(iter(written))
         if written[first][0] != 0:
