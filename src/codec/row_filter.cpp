@@ -12,19 +12,6 @@ namespace {
 // A filtered byte's cost: its distance from zero read as a signed byte.
 inline size_t ByteCost(uint8_t v) { return v < 128 ? v : 256u - v; }
 
-inline uint8_t PaethPredictor(int left, int above, int aboveLeft) {
-  const int p = left + above - aboveLeft;
-  int pa = p - left;
-  int pb = p - above;
-  int pc = p - aboveLeft;
-  pa = pa < 0 ? -pa : pa;
-  pb = pb < 0 ? -pb : pb;
-  pc = pc < 0 ? -pc : pc;
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
-  if (pb <= pc) return static_cast<uint8_t>(above);
-  return static_cast<uint8_t>(aboveLeft);
-}
-
 size_t CostOfNone(const uint8_t* row, size_t n) {
   size_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += ByteCost(row[i]);

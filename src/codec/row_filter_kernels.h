@@ -19,6 +19,20 @@ struct RowFilterKernels {
                   uint8_t* out);
 };
 
+// The Paeth predictor of one byte, as both forms compute it for the bytes that
+// they filter one at a time.
+inline uint8_t PaethPredictor(int left, int above, int aboveLeft) {
+  int pa = above - aboveLeft;
+  int pb = left - aboveLeft;
+  int pc = pa + pb;
+  pa = pa < 0 ? -pa : pa;
+  pb = pb < 0 ? -pb : pb;
+  pc = pc < 0 ? -pc : pc;
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
+  if (pb <= pc) return static_cast<uint8_t>(above);
+  return static_cast<uint8_t>(aboveLeft);
+}
+
 extern const RowFilterKernels kPlainRowFilterKernels;
 #ifdef __SSE2__
 extern const RowFilterKernels kSse2RowFilterKernels;

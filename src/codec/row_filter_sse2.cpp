@@ -31,18 +31,6 @@ inline __m128i Load(const uint8_t* p) {
 }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-inline uint8_t PaethPredictor(int left, int above, int aboveLeft) {
-  int pa = above - aboveLeft;
-  int pb = left - aboveLeft;
-  int pc = pa + pb;
-  pa = pa < 0 ? -pa : pa;
-  pb = pb < 0 ? -pb : pb;
-  pc = pc < 0 ? -pc : pc;
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
-  if (pb <= pc) return static_cast<uint8_t>(above);
-  return static_cast<uint8_t>(aboveLeft);
-}
-
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
 inline __m128i Select(__m128i mask, __m128i ifSet, __m128i otherwise) {
