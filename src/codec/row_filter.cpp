@@ -9,9 +9,6 @@
 
 namespace {
 
-// A filtered byte's cost: its distance from zero read as a signed byte.
-inline size_t ByteCost(uint8_t v) { return v < 128 ? v : 256u - v; }
-
 size_t CostOfNone(const uint8_t* row, size_t n) {
   size_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += ByteCost(row[i]);

@@ -19,6 +19,9 @@ struct RowFilterKernels {
                   uint8_t* out);
 };
 
+// A filtered byte's cost: its distance from zero read as a signed byte.
+inline size_t ByteCost(uint8_t v) { return v < 128 ? v : 256u - v; }
+
 // The Paeth predictor of one byte, as both forms compute it for the bytes that
 // they filter one at a time.
 inline uint8_t PaethPredictor(int left, int above, int aboveLeft) {

@@ -12,8 +12,6 @@ namespace {
 constexpr size_t kVector = 16;
 constexpr size_t kCheckEvery = 4;
 
-inline size_t ByteCost(uint8_t v) { return v < 128 ? v : 256u - v; }
-
 // |v| of each byte read as signed, summed into two 64-bit lanes of total.
 inline __m128i AddCost(__m128i total, __m128i filtered) {
   const __m128i zero = _mm_setzero_si128();
