@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "codec/adam7_passes.h"
 #include "codec/header_limits.h"
 #include "framework/checked_size.h"
 #include "host/files/host_paths.h"
@@ -160,21 +161,14 @@ std::optional<std::string> FindHeaderFault(const ImageHeader& header) {
 class CRowWalk {
  public:
   explicit CRowWalk(const ImageHeader& header) : m_interlaced(header.interlace != 0) {
-    static constexpr struct {
-      uint32_t x0, y0, dx, dy;
-    } kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     const uint64_t bitsPerPixel =
         uint64_t{header.bitDepth} * FindColorType(header.colorType)->samples;
-    auto count = [](uint32_t size, uint32_t start, uint32_t step) {
-      return size > start ? uint64_t(size - start + step - 1) / step : 0;
-    };
-    for (const auto& pass : kAdam7) {
-      const uint64_t width = m_interlaced ? count(header.width, pass.x0, pass.dx) : header.width;
-      const uint64_t rows = m_interlaced ? count(header.height, pass.y0, pass.dy) : header.height;
+    const int passes = m_interlaced ? kAdam7Passes : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      const uint32_t columns = PassColumns(header.width, pass, passes);
       // Below 2^31 pixels of at most 64 bits: no overflow.
-      m_passes.push_back({rows, width == 0 ? 0 : (width * bitsPerPixel + 7) / 8 + 1});
-      if (!m_interlaced) break;
+      m_passes.push_back({PassRows(header.height, pass, passes),
+                          columns == 0 ? 0 : (columns * bitsPerPixel + 7) / 8 + 1});
     }
     SkipEmptyPasses();
   }
