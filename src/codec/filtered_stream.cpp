@@ -32,6 +32,12 @@ FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPe
   return layout;
 }
 
+SIZE_T BufferSize(uint64_t bytes) {
+  SIZE_T size = 0;
+  if (!FitsSize(bytes, &size)) AfxThrowMemoryException();
+  return size;
+}
+
 ChunkRange RangeOfChunk(const FilteredStreamLayout& layout, uint64_t index) {
   ChunkRange range;
   range.begin = index * kFilteredChunkBytes;

@@ -40,6 +40,10 @@ struct FilteredStreamLayout {
 // when a size does not fit in 64 bits.
 FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPerPixel);
 
+// bytes, one of the layout's sizes, as a buffer's size; a CMemoryException
+// when this target cannot address it.
+SIZE_T BufferSize(uint64_t bytes);
+
 // The stream bytes chunk index covers, and where its dictionary starts.
 struct ChunkRange {
   uint64_t dictionaryBegin = 0;

@@ -19,12 +19,6 @@ void FreeForZlib(voidpf, voidpf memory) {
   if (memory != Z_NULL) HeapFree(GetProcessHeap(), 0, memory);
 }
 
-SIZE_T SizeOrThrow(uint64_t value) {
-  SIZE_T size = 0;
-  if (!FitsSize(value, &size)) AfxThrowMemoryException();
-  return size;
-}
-
 // Bytes a chunk's rows can take: the chunk's bytes and its dictionary's, a
 // row cut at each end, and the row above the first.
 uint64_t RowCapacity(const FilteredStreamLayout& layout) {
@@ -51,7 +45,7 @@ SIZE_T ChunkOutputCapacity() {
 }
 
 void ImageDataChunk::Allocate(const FilteredStreamLayout& layout) {
-  rows.Allocate(SizeOrThrow(RowCapacity(layout)));
+  rows.Allocate(BufferSize(RowCapacity(layout)));
   output.Allocate(ChunkOutputCapacity());
 }
 
@@ -115,12 +109,12 @@ void ImageDataChunk::CarryRowsInto(const FilteredStreamLayout& layout, ImageData
 
 CChunkCompressor::CChunkCompressor(const FilteredStreamLayout& layout, int level)
     : m_layout(layout) {
-  const SIZE_T rowBytes = SizeOrThrow(layout.maxRowBytes);
+  const SIZE_T rowBytes = BufferSize(layout.maxRowBytes);
   uint64_t scratch = 0;
   if (!CheckedMultiply(layout.maxRowBytes, 2, &scratch)) AfxThrowMemoryException();
   m_zeroRow.Allocate(rowBytes, true);
-  m_scratch.Allocate(SizeOrThrow(scratch));
-  m_filtered.Allocate(SizeOrThrow(layout.maxRowBytes + 1));
+  m_scratch.Allocate(BufferSize(scratch));
+  m_filtered.Allocate(BufferSize(layout.maxRowBytes + 1));
   m_dictionary.Allocate(static_cast<SIZE_T>(kDictionaryBytes));
   m_stream.zalloc = AllocateForZlib;
   m_stream.zfree = FreeForZlib;

@@ -7,16 +7,6 @@
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 
-namespace {
-
-SIZE_T SizeOrThrow(uint64_t value) {
-  SIZE_T size = 0;
-  if (!FitsSize(value, &size)) AfxThrowMemoryException();
-  return size;
-}
-
-}  // namespace
-
 void ZlibStreamHeader(int level, BYTE out[2]) {
   // The method and window, then zlib's level class and the check that makes
   // the pair a multiple of 31.
@@ -47,8 +37,8 @@ CImageDataWriter::CImageDataWriter(CPngWriteContext& png, const PngHeader& heade
     : m_png(png),
       m_layout(LayOutFilteredStream(header, samplesPerPixel)),
       m_packNibbles(packNibbles) {
-  if (packNibbles) m_packedRow.Allocate(SizeOrThrow(PackedRowBytes(header.width, 4)));
-  m_passRowBuffer.Allocate(SizeOrThrow(m_layout.maxRowBytes));
+  if (packNibbles) m_packedRow.Allocate(BufferSize(PackedRowBytes(header.width, 4)));
+  m_passRowBuffer.Allocate(BufferSize(m_layout.maxRowBytes));
   const int workers = WorkerCount(threadSetting, m_layout.chunkCount);
   m_slotCount = static_cast<int>(std::min<uint64_t>(
       static_cast<uint64_t>(workers > 0 ? workers + 1 : 2), m_layout.chunkCount));
