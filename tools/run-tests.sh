@@ -29,14 +29,15 @@ check_home_unchanged() {
 }
 
 # Each suite leaves its results in BUILD_DIR/test-results.xml for the summary;
-# one whose build fails leaves none.
+# one whose build fails leaves none. Chained, since set -e does not hold inside
+# a function whose caller tests its status.
 run_suite() {
   local dir=$1
   shift
   rm -f "$dir/test-results.xml"
-  cmake -S "$root" -B "$dir" -DFIO_BUILD_TESTS=ON -DFIO_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 --output-junit test-results.xml)
+  cmake -S "$root" -B "$dir" -DFIO_BUILD_TESTS=ON -DFIO_WARNINGS_AS_ERRORS=ON "$@" >/dev/null &&
+    cmake --build "$dir" -j"$jobs" &&
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 --output-junit test-results.xml)
 }
 
 status=0
