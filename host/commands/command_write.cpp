@@ -5,8 +5,8 @@
 
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/files/host_files.h"
 #include "host/host_failure.h"
+#include "host/files/host_files.h"
 #include "host/images/image_conversion.h"
 #include "host/module/png_output.h"
 #include "records/host_data_type.h"

@@ -156,11 +156,16 @@ TEST_F(FiohostDialogsTest, UsageErrorsNameTheOption) {
       {{"options", "--compress", "best"}, "--compress"},
       {{"options", "--background", "red"}, "--background"},
       {{"options", "--press", "escape"}, "--press"},
-      // A button left disabled (or hidden) takes no press: the user is told.
+      // A button left hidden or disabled takes no press: the user is told. With
+      // neither flag both are hidden; with one both show, the other disabled.
       {{"props", Suite("basn2c08.png"), "--prev", "--press", "next"},
        "props: --press next: the Next button is disabled without --next"},
-      {{"props", Suite("basn2c08.png"), "--press", "prev"},
+      {{"props", Suite("basn2c08.png"), "--next", "--press", "prev"},
        "props: --press prev: the Prev button is disabled without --prev"},
+      {{"props", Suite("basn2c08.png"), "--press", "prev"},
+       "props: --press prev: the Prev and Next buttons are hidden without --prev or --next"},
+      {{"props", Suite("basn2c08.png"), "--press", "next"},
+       "props: --press next: the Prev and Next buttons are hidden without --prev or --next"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = Run(c.args);
