@@ -44,16 +44,14 @@ grep -q "^1. Grant of Additional Permission" "$work/gcc-runtime.txt" ||
   { echo "package-win32: $gcc_copyright: no GCC Runtime Library Exception found" >&2; exit 1; }
 
 # What the module was built from, for README.txt: each library's own version
-# (from its header), the Debian source package's, and the newer one that could
-# not be downloaded, if any.
+# (from its header) and the Debian source package's. That a newer source could
+# not be downloaded is a note on the build, not for the user: build-win32.sh's
+# last line, in this script's output, says it.
 built_from() {  # NAME HEADER MACRO SOURCE_PACKAGE
   local dir=$deps/$1 upstream
   upstream=$(sed -n "s/^#define $3 \"\([^\"]*\)\".*/\1/p" "$dir/include/$2")
   [ -n "$upstream" ] || { echo "package-win32: $dir/include/$2: no $3" >&2; exit 1; }
   echo "  $1 $upstream, from Debian's source package $4 $(cat "$dir/.source-version")"
-  if [ -f "$dir/.newest-version" ]; then
-    echo "    (the newest, $(cat "$dir/.newest-version"), could not be downloaded)"
-  fi
 }
 built=$(built_from libpng png.h PNG_LIBPNG_VER_STRING libpng1.6
         built_from zlib zlib.h ZLIB_VERSION zlib)

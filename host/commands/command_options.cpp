@@ -107,7 +107,7 @@ void RunOptions(const CommandInput& input) {
   [[maybe_unused]] OptionsScript script = ParseOptionsScript(args);
 #ifdef _WIN32
   // On Windows the dialog is the real one, for a person to operate.
-  if (!args.options.empty()) ThrowUsage("options: its flags need the POSIX window layer");
+  if (!args.options.empty()) RefuseScriptedDialog("options", args.options.begin()->first);
 #endif
   const std::string* screenshot = args.Value("--screenshot");
   if (screenshot) RefuseModuleFile(input.modulePath, *screenshot);

@@ -75,13 +75,20 @@ void QueuePress(int press) {
 }
 #endif
 
-// A button that the flags leave disabled (or hidden) takes no press; a user
-// who asks for one is told so instead of the dialog's closing otherwise.
+// A button that the flags leave hidden or disabled takes no press; a user who
+// asks for one is told so instead of the dialog's closing otherwise. The
+// dialog hides Prev and Next when neither is asked for, and shows both when
+// one is, the other disabled.
 void RefuseDisabledPress(int press, const CommandArgs& args) {
-  if (press == kPressPrev && !args.Has("--prev")) {
+  const bool prev = args.Has("--prev"), next = args.Has("--next");
+  if ((press == kPressPrev || press == kPressNext) && !prev && !next) {
+    ThrowUsage(std::string("props: --press ") + (press == kPressPrev ? "prev" : "next") +
+               ": the Prev and Next buttons are hidden without --prev or --next");
+  }
+  if (press == kPressPrev && !prev) {
     ThrowUsage("props: --press prev: the Prev button is disabled without --prev");
   }
-  if (press == kPressNext && !args.Has("--next")) {
+  if (press == kPressNext && !next) {
     ThrowUsage("props: --press next: the Next button is disabled without --next");
   }
 }
@@ -98,8 +105,8 @@ void RunProps(const CommandInput& input) {
 #ifdef _WIN32
   // On Windows the dialog is the real one, for a person to operate.
   (void)press;
-  if (pressName || screenshot)
-    ThrowUsage("props: --press and --screenshot need the POSIX window layer");
+  if (screenshot) RefuseScriptedDialog("props", "--screenshot");
+  if (pressName) RefuseScriptedDialog("props", "--press");
 #else
   if (screenshot) {
     RefuseSameFile(path, *screenshot);

@@ -1,5 +1,6 @@
 // fiohost write: a PAM or PNM image written as a PNG by the module.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "host/commands/command_line.h"
@@ -75,6 +76,22 @@ EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request)
   return ReportInputProblems(InputName(path), [&] { return EncodeImage(image, type, keepAlpha); });
 }
 
+// The transparent colour of a black-and-white image as the record gives it to
+// the module: the grey of one bit, 0 black and 1 white (the mean of the three
+// components, as for every grey type). Black and white are typed as read shows
+// them, 000000 and FFFFFF; any other colour names neither.
+RgbTriple BlackAndWhiteTransparent(const RgbTriple& color) {
+  const auto isGrey = [&color](uint8_t level) {
+    return color.red == level && color.green == level && color.blue == level;
+  };
+  if (isGrey(0)) return color;
+  if (isGrey(255)) return {1, 1, 1};
+  char typed[8];
+  std::snprintf(typed, sizeof typed, "%02X%02X%02X", color.red, color.green, color.blue);
+  ThrowUsage("--transparent: " + std::string(typed) +
+             " is not a colour of a black-and-white image: 000000 (black) or FFFFFF (white)");
+}
+
 // The record a host passes to tfDLLFileWrite for the image.
 COwnedGlobal BuildWriteRecord(const HostRows& rows, HPALETTE palette, const WriteRequest& request) {
   COwnedGlobal block(GlobalAlloc(GHND, FileData::kSize));
@@ -110,6 +127,9 @@ void RunWrite(const CommandInput& input) {
   RefuseModuleFile(input.modulePath, outPath);
 
   EncodedImage encoded = ReadAndEncode(inPath, request);
+  if (request.transparent && encoded.rows.dataType == HDT_BW1) {
+    request.transparent = BlackAndWhiteTransparent(*request.transparent);
+  }
   COwnedPalette palette;
   if (!encoded.palette.empty()) {
     palette = CreateLogicalPalette(encoded.palette);

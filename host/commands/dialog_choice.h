@@ -35,4 +35,13 @@ inline void RefuseWithoutDisplay(const std::string& command) {
   if (probe == nullptr) ThrowUnusable(command, "no display to show the dialog on");
   DestroyWindow(probe);
 }
+
+// The dialog shown here is the system's own, for a person to operate; the
+// scripted user and the pictures belong to the Linux build's window layer.
+[[noreturn]] inline void RefuseScriptedDialog(const std::string& command,
+                                              const std::string& option) {
+  ThrowUsage(command + ": " + option +
+             ": screenshots and set or pressed controls are made by the Linux build of fiohost; "
+             "here the dialog is the system's own, for a person to operate");
+}
 #endif

@@ -10,6 +10,13 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
+std::string ProgressLine(const std::string& label, int64_t done, int64_t total, int pass) {
+  std::string line =
+      "fiohost: " + label + ": " + std::to_string(done) + " of " + std::to_string(total) + " rows";
+  if (pass > 1) line += ", pass " + std::to_string(pass);
+  return line;
+}
+
 CProgressMeter::CProgressMeter(std::string label, int64_t total, bool quiet)
     : m_label(std::move(label)),
       m_total(total),
@@ -26,9 +33,7 @@ void CProgressMeter::Update(int64_t done, int pass) {
   Clock::time_point now = Clock::now();
   if (now < m_nextDraw) return;
   m_nextDraw = now + kRedrawInterval;
-  std::fprintf(stderr, "\r\033[Kfiohost: %s: %lld of %lld", m_label.c_str(),
-               static_cast<long long>(done), static_cast<long long>(m_total));
-  if (pass > 1) std::fprintf(stderr, ", pass %d", pass);
+  std::fprintf(stderr, "\r\033[K%s", ProgressLine(m_label, done, m_total, pass).c_str());
   std::fflush(stderr);
   m_shown = true;
 }

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+// The line the meter draws: "fiohost: LABEL: DONE of TOTAL rows", and the
+// pass after a first.
+std::string ProgressLine(const std::string& label, int64_t done, int64_t total, int pass);
+
+// Counts rows, the unit of all long work here.
 class CProgressMeter {
  public:
   // Shows nothing when standard error is not a terminal, or when quiet.

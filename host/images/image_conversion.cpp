@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "host/host_failure.h"
 #include "host/images/palette_builder.h"
@@ -18,13 +21,35 @@ constexpr uint8_t kBlackAndWhiteThreshold = 128;
 
 size_t PaletteLimit(uint32_t dataType) { return dataType == HDT_INDEX4 ? 16 : 256; }
 
-// The types that can take a colour image, as a user reads them: "rgb24, rgb16 or index8".
-std::string TypesThatFit(const PnmImage& image) {
-  std::vector<std::string> names = {"rgb24", "rgb16"};
-  for (uint32_t dataType : {HDT_INDEX8, HDT_INDEX4}) {
-    if (BuildPalette(image, PaletteLimit(dataType))) {
-      names.push_back(dataType == HDT_INDEX8 ? "index8" : "index4");
-    }
+bool IsGreyType(uint32_t dataType) { return dataType == HDT_GRAY8 || dataType == HDT_BW1; }
+bool IsIndexedType(uint32_t dataType) { return dataType == HDT_INDEX8 || dataType == HDT_INDEX4; }
+
+// The first pixel that has colour; nothing for a grey image.
+std::optional<size_t> FirstColourPixel(const PnmImage& image) {
+  if (!HasColorChannels(image.kind)) return std::nullopt;
+  for (size_t pixel = 0; pixel < image.PixelCount(); ++pixel) {
+    RgbColor c = PixelColor(image, pixel);
+    if (c.red != c.green || c.green != c.blue) return pixel;
+  }
+  return std::nullopt;
+}
+
+// Whether a type takes the image: a grey type a grey image, an indexed type
+// one whose colours fit its palette, and only a type that carries alpha an
+// image whose alpha is kept.
+bool TypeTakes(const WriteType& type, const PnmImage& image, bool withAlpha) {
+  if (withAlpha && !type.carriesAlpha) return false;
+  if (IsGreyType(type.dataType)) return !FirstColourPixel(image);
+  if (IsIndexedType(type.dataType))
+    return BuildPalette(image, PaletteLimit(type.dataType)).has_value();
+  return true;
+}
+
+// Every type that takes the image, as a user reads them: "rgb24, rgb16 or index8".
+std::string TypesThatFit(const PnmImage& image, bool withAlpha) {
+  std::vector<std::string> names;
+  for (const WriteType& type : kWriteTypes) {
+    if (TypeTakes(type, image, withAlpha)) names.push_back(type.name);
   }
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -33,16 +58,17 @@ std::string TypesThatFit(const PnmImage& image) {
   return text;
 }
 
-// The grey level of a pixel; throws for a colour pixel.
-uint8_t GreyLevel(const PnmImage& image, size_t pixel, const char* typeName) {
-  RgbColor c = PixelColor(image, pixel);
-  if (c.red != c.green || c.green != c.blue) {
-    throw CInputProblem("pixel (" + std::to_string(pixel % image.width) + ", " +
-                        std::to_string(pixel / image.width) + ") has colour; " + typeName +
-                        " takes grey images only (write it as " + TypesThatFit(image) + ")");
+void RefuseColourForGreyType(const PnmImage& image, const WriteType& type, bool withAlpha) {
+  if (std::optional<size_t> pixel = FirstColourPixel(image)) {
+    throw CInputProblem("pixel (" + std::to_string(*pixel % image.width) + ", " +
+                        std::to_string(*pixel / image.width) + ") has colour; " + type.name +
+                        " takes grey images only (write it as " + TypesThatFit(image, withAlpha) +
+                        ")");
   }
-  return c.red;
 }
+
+// The grey level of a pixel of a grey image.
+uint8_t GreyLevel(const PnmImage& image, size_t pixel) { return PixelColor(image, pixel).red; }
 
 uint16_t HiColorValue(RgbColor c) {
   return static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
@@ -87,14 +113,14 @@ void EncodeColorRow(const PnmImage& image, const WriteType& type, const IndexedP
         break;
       }
       case HDT_GRAY8:
-        row[x] = GreyLevel(image, pixel, type.name);
+        row[x] = GreyLevel(image, pixel);
         break;
       case HDT_INDEX8:
       case HDT_INDEX4:
         row[x] = indexed->indexes[pixel];
         break;
       case HDT_BW1:
-        if (GreyLevel(image, pixel, type.name) >= kBlackAndWhiteThreshold) {
+        if (GreyLevel(image, pixel) >= kBlackAndWhiteThreshold) {
           row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         }
         break;
@@ -144,17 +170,18 @@ const WriteType& DefaultWriteType(ImageKind kind) {
 
 EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keepAlpha) {
   bool withAlpha = keepAlpha && HasAlphaChannel(image.kind);
+  if (IsGreyType(type.dataType)) RefuseColourForGreyType(image, type, withAlpha);
   EncodedImage encoded;
   encoded.rows = AllocateHostRows(type.dataType, BitsPerPixel(type.dataType),
                                   static_cast<int32_t>(image.width),
                                   static_cast<int32_t>(image.height), withAlpha);
   std::optional<IndexedPixels> indexed;
-  if (type.dataType == HDT_INDEX8 || type.dataType == HDT_INDEX4) {
+  if (IsIndexedType(type.dataType)) {
     indexed = BuildPalette(image, PaletteLimit(type.dataType));
     if (!indexed) {
       throw CInputProblem("the image has more than " + std::to_string(PaletteLimit(type.dataType)) +
                           " colours, too many for " + type.name + " (write it as " +
-                          TypesThatFit(image) + ")");
+                          TypesThatFit(image, withAlpha) + ")");
     }
     encoded.palette = indexed->palette;
   }

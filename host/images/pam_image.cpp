@@ -171,6 +171,12 @@ RasterFormat ReadPamHeader(CHeaderReader& header) {
   // TUPLTYPE is optional: netpbm then takes the kind from DEPTH and MAXVAL.
   if (!tupleType) tupleType = TupleTypeOfDepth(*depth, *maxval);
   const KindInfo* info = FindTupleType(*tupleType);
+  if (info == nullptr && *tupleType == "BLACKANDWHITE_ALPHA") {
+    // Its samples, 0 or 1 with an alpha of 0 or 1, read as they are as grey with alpha.
+    throw CInputProblem(
+        "unsupported TUPLTYPE 'BLACKANDWHITE_ALPHA': convert it to GRAYSCALE_ALPHA, which holds "
+        "the same samples (changing its TUPLTYPE line is enough)");
+  }
   if (info == nullptr) throw CInputProblem("unsupported TUPLTYPE '" + *tupleType + "'");
   if (static_cast<uint32_t>(info->channels) != *depth) {
     throw CInputProblem("DEPTH " + std::to_string(*depth) + " does not fit TUPLTYPE " + *tupleType);

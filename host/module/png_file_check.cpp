@@ -248,10 +248,14 @@ class CRowWalk {
   uint64_t m_left = 0;  // bytes left of the current row; 0 at a row's start
 };
 
-// The image data inflated as its chunks arrive, the rows followed as they come.
+// The image data inflated as its chunks arrive, the rows followed as they
+// come. Past the last row it inflates no more than one byte at a time: a byte
+// there is a fault, and so is a stream that does not end, or that ends inside
+// a chunk that goes on.
 class CImageData {
  public:
-  explicit CImageData(const ImageHeader& header) : m_rows(header), m_out(kPieceBytes) {
+  explicit CImageData(const ImageHeader& header)
+      : m_rows(header), m_rowBytesLeft(m_rows.TotalBytes()), m_out(kPieceBytes) {
     m_started = inflateInit(&m_stream) == Z_OK;
     m_usable = m_started;
   }
@@ -261,19 +265,34 @@ class CImageData {
   CImageData(const CImageData&) = delete;
   CImageData& operator=(const CImageData&) = delete;
 
+  // The next IDAT chunk's data follows.
+  void BeginChunk() { m_endedInChunk = false; }
+
   void Take(const uint8_t* data, size_t count) {
-    if (!m_usable || m_ended || m_fault) return;
+    if (!m_usable || m_fault || count == 0) return;
+    if (m_ended) {
+      if (m_endedInChunk) NoteDataAfterEnd();
+      return;
+    }
     m_stream.next_in = const_cast<Bytef*>(data);
     m_stream.avail_in = uInt(count);
     while (m_stream.avail_in > 0 && !m_ended && !m_fault) {
       m_stream.next_out = m_out.data();
-      m_stream.avail_out = uInt(m_out.size());
+      m_stream.avail_out =
+          uInt(m_rowBytesLeft == 0 ? 1 : std::min<uint64_t>(m_out.size(), m_rowBytesLeft));
       const uInt before = m_stream.avail_in;
       const int result = inflate(&m_stream, Z_NO_FLUSH);
-      const size_t produced = m_out.size() - m_stream.avail_out;
+      const size_t produced = size_t(m_stream.next_out - m_out.data());
+      if (m_rowBytesLeft == 0 && produced > 0) {
+        m_fault = "the image data goes on after its last row";
+        return;
+      }
+      m_rowBytesLeft -= produced;
       m_fault = m_rows.Take(m_out.data(), produced);
       if (result == Z_STREAM_END) {
         m_ended = true;
+        m_endedInChunk = true;
+        if (m_stream.avail_in > 0) NoteDataAfterEnd();
       } else if (result == Z_DATA_ERROR || result == Z_NEED_DICT) {
         const char* why = m_stream.msg != nullptr ? m_stream.msg : "a preset dictionary";
         if (!m_fault) m_fault = "its compressed image data is damaged (" + std::string(why) + ")";
@@ -286,22 +305,38 @@ class CImageData {
   }
 
   const std::optional<std::string>& Fault() const { return m_fault; }
+  // What is missing when the image data is over: rows, or the stream's end.
+  std::optional<std::string> EndFault() const {
+    if (!m_usable) return std::nullopt;
+    if (!m_rows.Complete()) return "its image data holds only " + m_rows.RowsSoFar();
+    if (!m_ended) return "the image data's stream does not end";
+    return std::nullopt;
+  }
   // Whether a first row came whole, or no verdict can be had on it.
   bool HasFirstRow() const { return m_rows.RowsDone() > 0 || !m_usable; }
   // Whether more data can change what is known of the first row.
   bool FirstRowSettled() const { return HasFirstRow() || m_fault || m_ended; }
   // Whether the rows were all there, or no verdict can be had on them.
   bool RowsComplete() const { return m_rows.Complete() || !m_usable; }
+  // Whether the stream ended, or no verdict can be had on it.
+  bool StreamEnded() const { return m_ended || !m_usable; }
   std::string RowsSoFar() const { return m_rows.RowsSoFar(); }
 
  private:
+  // The module reads the rest of the chunk that the stream ends in.
+  void NoteDataAfterEnd() {
+    if (m_rows.Complete()) m_fault = "the image data goes on after its stream ends";
+  }
+
   z_stream m_stream = {};
   CRowWalk m_rows;
+  uint64_t m_rowBytesLeft;  // of every row's bytes; UINT64_MAX when they do not fit 64 bits
   std::vector<uint8_t> m_out;
   std::optional<std::string> m_fault;
   bool m_started = false;  // the stream is zlib's to end
   bool m_usable = false;   // a verdict on the rows can still be had
   bool m_ended = false;
+  bool m_endedInChunk = false;  // the stream ended in the chunk whose data comes now
 };
 
 // The file, read in order, with the offset of the next byte.
@@ -364,11 +399,11 @@ class CFaultFinder {
       if (std::optional<std::string> fault = ReadChunkHeader(&chunk)) return fault;
       if (std::optional<std::string> fault = CheckPlace(chunk)) return fault;
       if (m_image && chunk.type != kIdat) {
-        // The image data is over: its rows are all the module reads.
-        if (m_image->RowsComplete()) return std::nullopt;
-        return "its image data holds only " + m_image->RowsSoFar();
+        // The image data is over: the module reads no further.
+        return m_image->EndFault();
       }
       if (chunk.type == kIdat && !m_image) m_image.emplace(m_header);
+      if (chunk.type == kIdat) m_image->BeginChunk();
       if (std::optional<std::string> fault = ReadChunk(chunk)) return fault;
       if (chunk.type == kIend) return std::nullopt;
     }
@@ -505,8 +540,9 @@ class CFaultFinder {
   std::optional<std::string> EndBetweenChunks() const {
     const std::string end = "the file ends at byte " + std::to_string(m_file.Offset());
     if (!m_image) return end + ", before any image data";
-    if (m_image->RowsComplete()) return std::nullopt;
-    return end + ", holding " + m_image->RowsSoFar();
+    if (!m_image->RowsComplete()) return end + ", holding " + m_image->RowsSoFar();
+    if (!m_image->StreamEnded()) return end + ", before the image data's stream ends";
+    return std::nullopt;
   }
 
   CFileReader m_file;

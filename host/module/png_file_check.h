@@ -2,7 +2,9 @@
 // refused, and whether its image data can hold the rows its header promises.
 // The file is walked as PNG lays it out (the signature, each chunk's length,
 // type and CRC, the image header's values, the image data inflated row by
-// row), streamed, so that a file of any size costs a few buffers.
+// row and no further than a byte past the last row, to the stream's end),
+// streamed, so that a file of any size costs a few buffers and never more
+// inflation than the module's own read.
 #pragma once
 
 #include <cstdint>

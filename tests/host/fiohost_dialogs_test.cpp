@@ -29,6 +29,26 @@ TEST_F(FiohostDialogsTest, PropsPrintsEveryValueFieldAndTheResult) {
   EXPECT_NE(out.find("1008: None\n1009: No\nresult: 1\n"), std::string::npos) << out;
 }
 
+// Grey of every depth, with alpha or without, is one data type; 1-bit grey is
+// black and white.
+TEST_F(FiohostDialogsTest, PropsNamesTheDataTypeOfEveryGreyImage) {
+  const struct {
+    const char* name;
+    const char* dataType;
+  } cases[] = {
+      {"basn0g01.png", "Black & White (1-bit)"}, {"basn0g02.png", "Grayscale (8-bit)"},
+      {"basn0g04.png", "Grayscale (8-bit)"},     {"basn0g08.png", "Grayscale (8-bit)"},
+      {"basn0g16.png", "Grayscale (8-bit)"},     {"basn4a08.png", "Grayscale (8-bit)"},
+      {"basn4a16.png", "Grayscale (8-bit)"},     {"basi0g04.png", "Grayscale (8-bit)"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = RunOk({"props", Suite(c.name)});
+    EXPECT_NE(out.find("1101: " + std::string(c.dataType) + "\n"), std::string::npos)
+        << c.name << ":\n"
+        << out;
+  }
+}
+
 // A field's text is printed without the blanks it may end with.
 TEST_F(FiohostDialogsTest, PropsLinesEndWithTheirText) {
   for (const char* name : {"tbrn2c08.png", "basn2c08.png", "tp1n3p08.png"}) {
@@ -136,11 +156,16 @@ TEST_F(FiohostDialogsTest, UsageErrorsNameTheOption) {
       {{"options", "--compress", "best"}, "--compress"},
       {{"options", "--background", "red"}, "--background"},
       {{"options", "--press", "escape"}, "--press"},
-      // A button left disabled (or hidden) takes no press: the user is told.
+      // A button left hidden or disabled takes no press: the user is told. With
+      // neither flag both are hidden; with one both show, the other disabled.
       {{"props", Suite("basn2c08.png"), "--prev", "--press", "next"},
        "props: --press next: the Next button is disabled without --next"},
-      {{"props", Suite("basn2c08.png"), "--press", "prev"},
+      {{"props", Suite("basn2c08.png"), "--next", "--press", "prev"},
        "props: --press prev: the Prev button is disabled without --prev"},
+      {{"props", Suite("basn2c08.png"), "--press", "prev"},
+       "props: --press prev: the Prev and Next buttons are hidden without --prev or --next"},
+      {{"props", Suite("basn2c08.png"), "--press", "next"},
+       "props: --press next: the Prev and Next buttons are hidden without --prev or --next"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = Run(c.args);

@@ -11,10 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 8 rows of 8 grey pixels, each row filter type 0 unless told.
-std::vector<uint8_t> GreyRows(uint8_t filterOfRow3 = 0) {
+// Rows of 8 grey pixels, each row filter type 0 unless told; 8 unless told.
+std::vector<uint8_t> GreyRows(uint8_t filterOfRow3 = 0, int height = 8) {
   std::vector<uint8_t> rows;
-  for (int y = 0; y < 8; ++y) {
+  for (int y = 0; y < height; ++y) {
     rows.push_back(y == 3 ? filterOfRow3 : 0);
     for (int x = 0; x < 8; ++x) rows.push_back(uint8_t(x * 30 + y));
   }
@@ -91,6 +91,9 @@ TEST_F(FiohostFaultsTest, EachBrokenPngSuiteFileIsNamedWithItsFault) {
 // fails names the place and the cause.
 TEST_F(FiohostFaultsTest, ACutFlippedOrOversizedFileIsNamedWithItsFault) {
   const std::vector<uint8_t> grey = GreyPng();
+  const std::vector<uint8_t> nineRows = GreyRows(0, 9);
+  const PngBytes unended =
+      CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("IDAT", DeflateWithoutEnd(GreyRows())).Bytes();
   const size_t idat = ChunkAt(grey, "IDAT");
   const size_t iend = ChunkAt(grey, "IEND");
   std::vector<uint8_t> flipped = grey;
@@ -124,6 +127,25 @@ TEST_F(FiohostFaultsTest, ACutFlippedOrOversizedFileIsNamedWithItsFault) {
       {"interlaced.png",
        CPngBuilder().Ihdr(8, 8, 8, 0, 1).Idat(std::vector<uint8_t>(20)).Iend().Bytes(),
        "its image data holds only 1 of the 2 rows of pass 5 of 7", true},
+      {"long.png", CPngBuilder().Ihdr(8, 8, 8, 0).Idat(nineRows).Iend().Bytes(),
+       "the image data goes on after its last row", true},
+      // The module ignores a palette in a grey image; the rows' fault comes after it.
+      {"grey-palette-long.png",
+       CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("PLTE", {0, 0, 0}).Idat(nineRows).Iend().Bytes(),
+       "the image data goes on after its last row", true},
+      {"endless.png", CPngBuilder(false).Raw(unended).Iend().Bytes(),
+       "the image data's stream does not end", true},
+      {"endless-cut.png", unended,
+       "the file ends at byte " + std::to_string(unended.size()) +
+           ", before the image data's stream ends",
+       true},
+      {"after-end.png",
+       CPngBuilder()
+           .Ihdr(8, 8, 8, 0)
+           .Chunk("IDAT", JoinBytes({Deflate(GreyRows()), {0, 0}}))
+           .Iend()
+           .Bytes(),
+       "the image data goes on after its stream ends", true},
       {"no-palette.png", CPngBuilder().Ihdr(8, 8, 8, 3).Idat(GreyRows()).Iend().Bytes(),
        "its palette image has no PLTE chunk before its image data", false},
       {"no-type.png", CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("a1b2", {}).Iend().Bytes(),

@@ -178,6 +178,10 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
   WriteFile("bad.pam", {'P', '7', '\n', 'X', '\n'});
   WriteFile("rose.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 0, 0, 0, 9, 8, 7});
   WriteFile("many.pam", ManyColours());
+  std::vector<uint8_t> ramp = {'P', '5', ' ', '1', '7', ' ', '1', ' ', '2', '5', '5', '\n'};
+  for (uint8_t level = 0; level < 17; ++level) ramp.push_back(uint8_t(level * 15));
+  WriteFile("ramp.pgm", ramp);
+  WriteFile("bw.pbm", {'P', '4', ' ', '4', ' ', '1', '\n', 0x50});
   fs::create_directory(Work("folder"));
   fs::create_hard_link(Work("a.png"), Work("link.png"));
   const std::string fiowin = FIOWIN_PATH;
@@ -259,6 +263,19 @@ TEST_F(FiohostInspectTest, FailuresEndWithOneLineAndTheirStatus) {
        2,
        "fiohost: many.pam: the image has more than 256 colours, too many for index8 "
        "(write it as rgb24 or rgb16)"},
+      {{"write", "ramp.pgm", "o.png", "--type", "index4"},
+       2,
+       "fiohost: ramp.pgm: the image has more than 16 colours, too many for index4 "
+       "(write it as rgb24, rgb16, gray8, index8 or bw1)"},
+      // Black and white are the colours read shows; none between stands for white.
+      {{"write", "bw.pbm", "o.png", "--transparent", "010101"},
+       2,
+       "fiohost: --transparent: 010101 is not a colour of a black-and-white image: 000000 "
+       "(black) or FFFFFF (white)"},
+      {{"write", "ramp.pgm", "o.png", "--type", "bw1", "--transparent", "7f7f7f"},
+       2,
+       "fiohost: --transparent: 7F7F7F is not a colour of a black-and-white image: 000000 "
+       "(black) or FFFFFF (white)"},
       {{"write", "x.pam", "o.png", "--type", "rgb48"},
        2,
        "fiohost: --type: 'rgb48' is not one of rgb24, rgb16, gray8, index8, index4, bw1"},

@@ -210,6 +210,7 @@ TEST_F(FiohostWriteTest, ReadsEveryNetpbmInputKind) {
 TEST_F(FiohostWriteTest, TransparentColourAndResolutionReachTheFile) {
   const PnmImage grey = Synthesize(ImageKind::kGrayscale, 4, 4, GreyRamp);
   const PnmImage colors = Synthesize(ImageKind::kRgb, 4, 4, SixteenColors);
+  const PnmImage checker = Synthesize(ImageKind::kBlackAndWhite, 4, 4, Checker);
   struct Case {
     const char* name;
     const PnmImage& image;
@@ -220,6 +221,15 @@ TEST_F(FiohostWriteTest, TransparentColourAndResolutionReachTheFile) {
   const Case cases[] = {
       {"rgb", colors, {"--transparent", "0a141e"}, "10,20,30", 72, 72},
       {"grey keeps the mean", grey, {"--transparent", "102030", "--dpi", "96"}, "32,32,32", 96, 96},
+      // The one-bit samples: 0 black, 1 white.
+      {"black and white: white", checker, {"--transparent", "FFFFFF"}, "1,1,1", 72, 72},
+      {"black and white: black", checker, {"--transparent", "000000"}, "0,0,0", 72, 72},
+      {"grey as black and white",
+       grey,
+       {"--type", "bw1", "--transparent", "ffffff"},
+       "1,1,1",
+       72,
+       72},
       {"two resolutions", colors, {"--dpi", "150,300"}, "", 150, 300},
       {"600 dpi", grey, {"--dpi", "600"}, "", 600, 600},
   };

@@ -73,28 +73,47 @@ TEST(EncodeImage, KeepsAlphaOnlyWhenAsked) {
   EXPECT_TRUE(without.rows.alpha.empty());
 }
 
-TEST(EncodeImage, RefusesImagesThatDoNotFitTheType) {
+TEST(EncodeImage, RefusesImagesThatDoNotFitTheTypeNamingEveryTypeThatFits) {
   PnmImage colour = MakeImage(ImageKind::kRgb, 2, 1, {5, 5, 5, 1, 2, 3});
+  PnmImage colourAlpha = MakeImage(ImageKind::kRgbAlpha, 2, 1, {5, 5, 5, 255, 1, 2, 3, 0});
   std::vector<uint8_t> ramp(17);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i);
   PnmImage seventeen = MakeImage(ImageKind::kGrayscale, 17, 1, ramp);
+  // Seventeen colours of which one is grey: rgb24 and rgb16 alone take it.
+  PnmImage seventeenColours = seventeen;
+  seventeenColours.kind = ImageKind::kRgb;
+  seventeenColours.samples.clear();
+  for (uint8_t i : ramp) seventeenColours.samples.insert(seventeenColours.samples.end(), {i, 0, 0});
   struct Case {
     const char* type;
     const PnmImage& image;
+    bool keepAlpha;
     const char* problem;
   };
   const Case cases[] = {
-      {"gray8", colour, "pixel (1, 0) has colour; gray8 takes grey images only"},
-      {"bw1", colour, "pixel (1, 0) has colour; bw1 takes grey images only"},
-      {"index4", seventeen, "more than 16 colours, too many for index4"},
+      {"gray8", colour, false,
+       "pixel (1, 0) has colour; gray8 takes grey images only "
+       "(write it as rgb24, rgb16, index8 or index4)"},
+      {"bw1", colour, false,
+       "pixel (1, 0) has colour; bw1 takes grey images only "
+       "(write it as rgb24, rgb16, index8 or index4)"},
+      // Only a type that carries alpha keeps it.
+      {"gray8", colourAlpha, true,
+       "pixel (1, 0) has colour; gray8 takes grey images only (write it as rgb24 or rgb16)"},
+      {"index4", seventeen, false,
+       "the image has more than 16 colours, too many for index4 "
+       "(write it as rgb24, rgb16, gray8, index8 or bw1)"},
+      {"index4", seventeenColours, false,
+       "the image has more than 16 colours, too many for index4 (write it as rgb24, rgb16 or "
+       "index8)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     try {
-      EncodeImage(c.image, *FindWriteType(c.type), false);
+      EncodeImage(c.image, *FindWriteType(c.type), c.keepAlpha);
       ADD_FAILURE() << "accepted";
     } catch (const CInputProblem& problem) {
-      EXPECT_NE(std::string(problem.what()).find(c.problem), std::string::npos) << problem.what();
+      EXPECT_STREQ(problem.what(), c.problem);
     }
   }
   // Sixteen grey levels fit.

@@ -181,6 +181,10 @@ TEST(ParsePnm, RefusesBadHeaders) {
       {"PAM without MAXVAL", Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nENDHDR\n", {0}),
        "lacks one of WIDTH, HEIGHT, DEPTH and MAXVAL"},
       {"PAM unknown TUPLTYPE", Bytes(PamHeader(1, 1, 1, 255, "CMYK"), {0}), "unsupported TUPLTYPE"},
+      {"PAM black and white with alpha",
+       Bytes(PamHeader(1, 1, 2, 1, "BLACKANDWHITE_ALPHA"), {1, 1}),
+       "unsupported TUPLTYPE 'BLACKANDWHITE_ALPHA': convert it to GRAYSCALE_ALPHA, which holds the "
+       "same samples (changing its TUPLTYPE line is enough)"},
       {"PAM depth mismatch", Bytes(PamHeader(1, 1, 3, 255, "RGB_ALPHA"), {0, 0, 0, 0}),
        "does not fit"},
       {"PAM BLACKANDWHITE at 255", Bytes(PamHeader(1, 1, 1, 255, "BLACKANDWHITE"), {0}),

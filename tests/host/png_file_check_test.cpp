@@ -3,6 +3,7 @@
 #include "host/module/png_file_check.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "support/png_builder.h"
 
@@ -25,6 +26,12 @@ TEST(PngFileFault, NamesTheFirstFaultInTheFilesOrder) {
   const PngBytes grey = CPngBuilder().Ihdr(8, 8, 8, 0).Idat(GreyRows()).Iend().Bytes();
   CPngBuilder split;
   split.Ihdr(8, 8, 8, 0, 1).SplitIdat(ZeroImageData(8, 8, 8, 0, true), 3).Iend();
+  const PngBytes rows = GreyRows();
+  const PngBytes unended =
+      CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("IDAT", DeflateWithoutEnd(rows)).Bytes();
+  // The final block, empty, and the check value of the rows.
+  const PngBytes streamEnd =
+      JoinBytes({{0x03, 0x00}, BigEndian32(uint32_t(adler32(1, rows.data(), uInt(rows.size()))))});
   const FaultCase cases[] = {
       {"a sound file", grey, ""},
       {"image data split into chunks of 3 bytes", split.Bytes(), ""},
@@ -48,6 +55,29 @@ TEST(PngFileFault, NamesTheFirstFaultInTheFilesOrder) {
       {"a header of the wrong length",
        CPngBuilder().Chunk("IHDR", PngBytes(12)).Idat(GreyRows()).Iend().Bytes(),
        "its IHDR chunk holds 12 bytes, not 13"},
+      {"a row more than the header's",
+       CPngBuilder().Ihdr(8, 8, 8, 0).Idat(GreyRows(9)).Iend().Bytes(),
+       "the image data goes on after its last row"},
+      // A palette in a grey image is ignored: the fault comes after it.
+      {"a grey image's palette, then a row too many",
+       CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("PLTE", {0, 0, 0}).Idat(GreyRows(9)).Iend().Bytes(),
+       "the image data goes on after its last row"},
+      {"a stream without its end", CPngBuilder(false).Raw(unended).Iend().Bytes(),
+       "the image data's stream does not end"},
+      {"a row too many in a stream without its end",
+       CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("IDAT", DeflateWithoutEnd(GreyRows(9))).Iend().Bytes(),
+       "the image data goes on after its last row"},
+      {"a cut after the rows, before the stream's end", unended,
+       "the file ends at byte " + std::to_string(unended.size()) +
+           ", before the image data's stream ends"},
+      {"the stream's end in a chunk of its own",
+       CPngBuilder(false).Raw(unended).Chunk("IDAT", streamEnd).Iend().Bytes(), ""},
+      {"bytes after the stream's end in its chunk",
+       CPngBuilder().Ihdr(8, 8, 8, 0).Chunk("IDAT", JoinBytes({Deflate(rows), {0}})).Iend().Bytes(),
+       "the image data goes on after its stream ends"},
+      // The module reads no further than the chunk that the stream ends in.
+      {"a chunk of data after the stream's end",
+       CPngBuilder().Ihdr(8, 8, 8, 0).Idat(rows).Chunk("IDAT", {1, 2, 3}).Iend().Bytes(), ""},
       {"a compression method", CPngBuilder().Chunk("IHDR", IhdrData(8, 8, 8, 0, 0, 1)).Bytes(),
        "its compression method 1 is not one PNG has"},
   };

@@ -113,6 +113,23 @@ PngBytes Deflate(const PngBytes& data) {
   return compressed;
 }
 
+PngBytes DeflateWithoutEnd(const PngBytes& data) {
+  constexpr size_t kMaxStoredBlock = 0xFFFF;
+  if (data.size() > kMaxStoredBlock) throw std::invalid_argument("one stored block holds 65535");
+  const auto length = static_cast<uint16_t>(data.size());
+  const auto complement = static_cast<uint16_t>(~length);
+  // The zlib header, then the block's header byte (not final, stored), its
+  // length and the length's complement, low byte first.
+  const PngBytes head = {0x78,
+                         0x01,
+                         0x00,
+                         static_cast<uint8_t>(length),
+                         static_cast<uint8_t>(length >> 8),
+                         static_cast<uint8_t>(complement),
+                         static_cast<uint8_t>(complement >> 8)};
+  return JoinBytes({head, data});
+}
+
 CPngBuilder::CPngBuilder(bool withSignature) {
   if (withSignature) m_bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 }

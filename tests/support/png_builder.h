@@ -40,6 +40,9 @@ PngBytes ZeroImageData(uint32_t width, uint32_t height, int bitDepth, int colorT
                        bool interlaced = false);
 // A complete zlib stream of data.
 PngBytes Deflate(const PngBytes& data);
+// A zlib stream of data that never ends: one stored block of at most 65535
+// bytes, not marked final, and no check value, as a sync flush leaves it.
+PngBytes DeflateWithoutEnd(const PngBytes& data);
 
 class CPngBuilder {
  public:

@@ -53,6 +53,7 @@ const StringCase kPng32Strings[] = {
     {110, "Black & White (1-bit)"},
     {112, "Indexed 16-Color (4-bit)"},
     {113, "Indexed 256-Color (8-bit)"},
+    {114, "Grayscale (8-bit)"},
     {115, "RGB HiColor (16-bit)"},
     {116, "RGB True Color (24-bit)"},
     {118, "%d Pixels/Inch"},
@@ -90,7 +91,7 @@ TEST(Png32Resources, EveryStringOfTheTableLoads) {
   for (const StringCase& c : kPng32Strings) {
     EXPECT_EQ(LoadString(module.get(), c.id), c.text) << "string " << c.id;
   }
-  EXPECT_EQ(std::string(kPng32Strings[22].text).size(), std::strlen("R:%i G:%i B:%i") + 22);
+  EXPECT_EQ(std::string(kPng32Strings[23].text).size(), std::strlen("R:%i G:%i B:%i") + 22);
 }
 
 TEST(Png32Resources, NoStringBeyondTheTable) {
@@ -102,7 +103,6 @@ TEST(Png32Resources, NoStringBeyondTheTable) {
     if (LoadStringA(module.get(), id, buffer, sizeof buffer) > 0) ++found;
   }
   EXPECT_EQ(found, std::size(kPng32Strings));
-  EXPECT_EQ(LoadString(module.get(), 114), "");  // the grey type has no name
 }
 
 // The string values of the version resource, read from the file itself.

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "dialog_test_fixture.h"
-#include "resources/resource_ids.h"
 #include "framework/exceptions.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ TEST_F(PropertiesTest, NamesEachDataTypeAndShowsTheAmpersandAsItIs) {
       {HDT_INDEX8, "Indexed 256-Color (8-bit)"},
       {HDT_INDEX4, "Indexed 16-Color (4-bit)"},
       {HDT_RGB16, "RGB HiColor (16-bit)"},
-      {HDT_GRAY8, ""},
+      {HDT_GRAY8, "Grayscale (8-bit)"},
       {HDT_BW1, "Black & White (1-bit)"},
       {HDT_RGB32, "RGB True Color (32-bit)"},
       {HDT_TYPE1024, ""},
@@ -223,6 +223,7 @@ TEST_F(PropertiesTest, NamesEachDataTypeAndShowsTheAmpersandAsItIs) {
   }
 }
 
+// The resource module's name for the type replaces the module's own.
 TEST_F(PropertiesTest, AResourceModuleNamesTheGreyType) {
   AddResourceModule(FIO_TEST_PNGRES_GRAY);
   CHostRecord record;

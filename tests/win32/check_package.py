@@ -23,7 +23,7 @@ MEMBERS = ["PNG32.fio", "fiohost.exe", "README.txt", "LICENSE-libpng.txt", "LICE
 REQUIRED_TEXT = {
     "README.txt": [b"plug-in folder", b"PNGRES.DLL", b"FIO.HLP", b"Tamso32.INI",
                    b"Windows directory", b"SSE2", b"Windows XP with Service Pack 3",
-                   b"fiohost.exe", b"the host application does not need"],
+                   b"fiohost.exe", b"the host application does not need", b"Threads=2"],
     "LICENSE-libpng.txt": [b"PNG Reference Library License"],
     "LICENSE-zlib.txt": [b"Jean-loup Gailly and Mark Adler"],
     "LICENSE-gcc-runtime.txt": [b"GCC RUNTIME LIBRARY EXCEPTION",
@@ -82,6 +82,9 @@ def problems(zip_path, module_path, deps):
         for phrase in phrases + (readme_phrases if name == "README.txt" else []):
             if phrase not in text:
                 yield "%s: does not say %r" % (name, phrase.decode())
+    # Which sources a build could not download is a note on the build, not for the user.
+    if b"could not be downloaded" in data.get("README.txt", b""):
+        yield "README.txt: tells the user what the build could not download"
     listed = {}
     for line in data.get("SHA256SUMS", b"").decode().splitlines():
         digest, _, name = line.partition("  ")

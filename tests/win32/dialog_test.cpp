@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "frame/exports.h"
-#include "resources/resource_ids.h"
 #include "records/host_records.h"
+#include "resources/resource_ids.h"
 #include "support/host_file.h"
 
 namespace {
@@ -264,6 +264,31 @@ TEST(DialogTest, PropertiesShowTheFileAndNextEndsWithThree) {
   EXPECT_EQ(width, "32 Pixels");
   EXPECT_EQ(format, "Portable Network Graphics");
   EXPECT_TRUE(shot);
+}
+
+// Grey of every depth, with alpha or without, is one data type; 1-bit grey is
+// black and white.
+TEST(DialogTest, PropertiesNameTheDataTypeOfGreyImages) {
+  const struct {
+    const char* name;
+    const char* dataType;
+  } cases[] = {
+      {"basn0g01.png", "Black & White (1-bit)"},
+      {"basn0g02.png", "Grayscale (8-bit)"},
+      {"basn0g16.png", "Grayscale (8-bit)"},
+      {"basn4a08.png", "Grayscale (8-bit)"},
+  };
+  for (const auto& c : cases) {
+    std::string dataType = "<not shown>";
+    EXPECT_EQ(ShowProperties(c.name, 0, 0,
+                             [&](HWND dialog) {
+                               dataType = ControlText(dialog, IDC_DATA_TYPE);
+                               Press(dialog, IDOK);
+                             }),
+              1)
+        << c.name;
+    EXPECT_EQ(dataType, c.dataType) << c.name;
+  }
 }
 
 // Wine draws the captions' buttons with the Marlett font; without it the close

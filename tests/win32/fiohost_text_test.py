@@ -139,6 +139,18 @@ def main():
                    err == f"fiohost: {command[0]}: no display to show the dialog on\n",
                    f"{command[0]} without a display: {status} {out!r} {err!r}")
 
+        # Screenshots and scripted controls are the Linux build's: fiohost.exe says so.
+        for command in (["props", work / "plain.png", "--screenshot", work / "shot.png"],
+                        ["props", work / "plain.png", "--press", "ok"],
+                        ["options", "--interlace", "on"]):
+            option = str(command[-2])
+            status, out, err = windows.run(*command)
+            expect(status == 2 and out == "" and
+                   err == f"fiohost: {command[0]}: {option}: screenshots and set or pressed "
+                          "controls are made by the Linux build of fiohost; here the dialog is "
+                          "the system's own, for a person to operate\n",
+                   f"{command[0]} {option} on Windows: {status} {out!r} {err!r}")
+
         # fiohost.exe copied with the module into a folder outside ASCII finds it there.
         _, linux_format, _ = linux.run("format")
         for folder in FOLDERS:
