@@ -83,14 +83,12 @@ TEST_F(FiohostOutputsTest, AFailedRunLeavesTheOldOutputAsItWas) {
        "fiohost: old.pam: cannot write: the disk is full or the file too large"},
       {{"convert", "in.png", "old.png"},
        "trap '' XFSZ; ulimit -f 1000;",
-       1,
-       "fiohost: old.png: the module could not write the file: the disk is full or the file too "
-       "large"},
+       2,
+       "fiohost: old.png: cannot write: the disk is full or the file too large"},
       {{"write", "in.pam", "old.png"},
        "trap '' XFSZ; ulimit -f 1000;",
-       1,
-       "fiohost: old.png: the module could not write the file: the disk is full or the file too "
-       "large"},
+       2,
+       "fiohost: old.png: cannot write: the disk is full or the file too large"},
       // A dialog's picture, stopped by the limit midway or not drawn at all.
       {{"props", "in.png", "--screenshot", "old.png"},
        "trap '' XFSZ; ulimit -f 4;",
@@ -131,8 +129,8 @@ TEST_F(FiohostOutputsTest, AFullDiskLeavesTheOldOutputAsItWas) {
   const std::string pam = (*small / "old.pam").string(), png = (*small / "old.png").string();
   const Failure cases[] = {
       {{"read", "in.png", pam}, "", 2, "fiohost: " + pam + ": cannot write: "},
-      {{"convert", "in.png", png}, "", 1, "fiohost: " + png + ": the module could not write"},
-      {{"write", "in.pam", png}, "", 1, "fiohost: " + png + ": the module could not write"},
+      {{"convert", "in.png", png}, "", 2, "fiohost: " + png + ": cannot write: "},
+      {{"write", "in.pam", png}, "", 2, "fiohost: " + png + ": cannot write: "},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -213,10 +211,8 @@ TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
       {{"rows", "in.png"}, 2, cannotWrite},
       {{"settings"}, 2, cannotWrite},
       {{"read", "in.png", "-"}, 2, cannotWrite},
-      {{"convert", "in.png", "-"},
-       1,
-       "fiohost: standard output: the module could not write the file: the disk is full or the "
-       "file too large\n"},
+      {{"convert", "in.png", "-"}, 2, cannotWrite},
+      {{"write", "in.pam", "-"}, 2, cannotWrite},
       {{"props", "in.png", "--screenshot", "-"}, 2, cannotWrite},
       {{"options", "--screenshot", "-"}, 2, cannotWrite},
   };
