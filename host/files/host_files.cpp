@@ -5,13 +5,21 @@
 
 #include "host/files/console.h"
 #include "host/files/file_errors.h"
-#include "host/host_failure.h"
 #include "host/files/host_paths.h"
+#include "host/host_failure.h"
 
 namespace {
 
 constexpr size_t kOutputBufferBytes = 64 * 1024;
 constexpr UINT kReadChunkBytes = 1024 * 1024;
+
+// An image's bytes would only garble the screen; as compressors do, the host
+// refuses them before it writes any.
+void RefuseTerminal(const std::string& name, HFILE file) {
+  if (IsTerminalFile(file)) {
+    ThrowUnusable(name, "an image is not written to a terminal; name a file or use a pipe");
+  }
+}
 
 bool IsDirectory(const std::string& path) {
   std::error_code error;
@@ -60,6 +68,7 @@ COutputFile::COutputFile(const std::string& path)
     : m_name(path == kStandardOutputName ? "standard output" : path) {
   if (path == kStandardOutputName) {
     m_handle = StandardOutputFile();
+    RefuseTerminal(m_name, m_handle);
     return;
   }
   if (IsDirectory(path)) ThrowUnusable(path, "cannot write: is a directory");
@@ -69,6 +78,7 @@ COutputFile::COutputFile(const std::string& path)
       ThrowUnusable(path, "cannot write: " + DescribeFileError(GetLastError()));
     }
     m_handle = m_device.Get();
+    RefuseTerminal(m_name, m_handle);
     return;
   }
   m_replacement = std::make_unique<CReplacementFile>(path, m_name);

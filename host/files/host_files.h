@@ -32,7 +32,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // written under a temporary name and takes the output's place only when
 // Finish succeeds, so that a failure or an interruption leaves the output as
 // it was and no other file; a device or a pipe named as the output is
-// written in place.
+// written in place. Its bytes are an image: a terminal is refused.
 class COutputFile {
  public:
   explicit COutputFile(const std::string& path);

@@ -229,3 +229,46 @@ TEST_F(FiohostOutputsTest, AnErrorWritingStandardOutputIsAFailure) {
 }
 
 }  // namespace
+
+// An image is not written to a terminal, standard output or a terminal named as
+// the output: the run ends before writing and says what to do instead. The
+// prefix runs fiohost with standard output on a new pseudo-terminal (and the
+// argument TTY replaced by its name), draining what arrives there.
+TEST_F(FiohostOutputsTest, AnImageIsNotWrittenToATerminal) {
+  const std::string onTerminal =
+      "/usr/bin/python3 -c 'import os, subprocess, sys\n"
+      "master, slave = os.openpty()\n"
+      "args = [os.ttyname(slave) if a == \"TTY\" else a for a in sys.argv[1:]]\n"
+      "run = subprocess.Popen(args, stdout=slave)\n"
+      "os.close(slave)\n"
+      "try:\n"
+      "    while os.read(master, 65536): pass\n"
+      "except OSError: pass\n"
+      "sys.exit(run.wait())\n'";
+  const std::string refusal =
+      ": an image is not written to a terminal; name a file or use a pipe\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string name;  // as the message begins
+  } cases[] = {
+      {{"read", "in.png", "-"}, "fiohost: standard output"},
+      {{"convert", "in.png", "-"}, "fiohost: standard output"},
+      {{"write", "in.pam", "-"}, "fiohost: standard output"},
+      {{"props", "in.png", "--screenshot", "-"}, "fiohost: standard output"},
+      {{"options", "--screenshot", "-"}, "fiohost: standard output"},
+      {{"read", "in.png", "TTY"}, "fiohost: /dev/pts/"},
+      {{"write", "in.pam", "TTY"}, "fiohost: /dev/pts/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    ProcessResult result = Run(c.args, onTerminal);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind(c.name, 0), 0u) << result.err;
+    EXPECT_TRUE(result.err.size() > refusal.size() &&
+                result.err.compare(result.err.size() - refusal.size(), refusal.size(), refusal) ==
+                    0)
+        << result.err;
+  }
+  // Text goes to a terminal as ever.
+  EXPECT_EQ(Run({"info", "in.png"}, onTerminal).status, 0);
+}
