@@ -2,8 +2,8 @@
 // the rows arrive.
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/host_failure.h"
 #include "host/files/host_files.h"
+#include "host/host_failure.h"
 #include "host/module/pam_output.h"
 #include "host/module/png_input.h"
 
@@ -18,7 +18,7 @@ void RunRead(const CommandInput& input) {
   ImageShape shape = ReadImageShape(file);
   CheckReadFits(file, shape, CPamRowWriter::RowMemory(shape));
   COutputFile out(pamPath);
-  CProgressMeter progress("reading " + pngPath, shape.ColorDeliveries());
+  CProgressMeter progress("reading " + file.path, shape.ColorDeliveries());
   CPamRowWriter writer = ReportInputProblems(pngPath, [&] {
     return CPamRowWriter(out, shape, ReadPaletteEntries(file.palette.Get()), progress);
   });

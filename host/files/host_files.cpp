@@ -7,11 +7,14 @@
 #include "host/files/file_errors.h"
 #include "host/files/host_paths.h"
 #include "host/host_failure.h"
+#include "platform/temp_file.h"
 
 namespace {
 
 constexpr size_t kOutputBufferBytes = 64 * 1024;
 constexpr UINT kReadChunkBytes = 1024 * 1024;
+// The temporary file that holds standard input, as the platform names it.
+constexpr char kSpoolPrefix[] = "fiohost-input-";
 
 // An image's bytes would only garble the screen; as compressors do, the host
 // refuses them before it writes any.
@@ -32,9 +35,53 @@ bool NameSameFile(const std::string& input, const std::string& output) {
   return std::filesystem::equivalent(HostPath(input), HostPath(output), error);
 }
 
+// Standard input, refused when it is a terminal: an image is not typed in.
+HFILE StandardInputToRead() {
+  const HFILE input = StandardInputFile();
+  if (IsTerminalFile(input)) {
+    ThrowUnusable(InputName(kStandardInputName),
+                  "is a terminal, which gives no image; name a file or use a pipe");
+  }
+  return input;
+}
+
+// Standard input copied into a temporary file of the platform's, which a
+// reader can seek: made exclusively, for the user alone, without a name from
+// the start (on Windows deleted when closed), so that nothing is left however
+// the process ends.
+COpenFile SpoolStandardInput() {
+  const std::string name = InputName(kStandardInputName);
+  const HFILE input = StandardInputToRead();
+  char spoolName[MAX_PATH];
+  COpenFile spool(FioCreateTempHfile(kSpoolPrefix, spoolName, sizeof spoolName));
+  if (!spool.IsValid()) {
+    ThrowUnusable(name, "the temporary file to hold it could not be made in " + TemporaryFolder() +
+                            ": " + DescribeFileError(GetLastError()));
+  }
+  std::vector<uint8_t> buffer(kReadChunkBytes);
+  for (;;) {
+    const UINT got = _lread(input, buffer.data(), kReadChunkBytes);
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
+      ThrowUnusable(name, "cannot read: " + DescribeFileError(GetLastError()));
+    }
+    if (got == 0) break;
+    if (_lwrite(spool.Get(), reinterpret_cast<LPCCH>(buffer.data()), got) != got) {
+      ThrowUnusable(
+          name,
+          "the temporary file in " + TemporaryFolder() + " that holds it could not grow: " +
+              DescribeFileError(GetLastError() != NO_ERROR ? GetLastError() : ERROR_DISK_FULL));
+    }
+  }
+  if (_llseek(spool.Get(), 0, FILE_BEGIN) != 0) {
+    ThrowUnusable(name, "cannot read: " + DescribeFileError(GetLastError()));
+  }
+  return spool;
+}
+
 }  // namespace
 
 COpenFile OpenInputFile(const std::string& path) {
+  if (path == kStandardInputName) return SpoolStandardInput();
   // The system would open a directory, or refuse it as access denied.
   if (IsDirectory(path)) ThrowUnusable(path, "cannot open: is a directory");
   COpenFile file(OpenHostFileToRead(path));
@@ -49,7 +96,7 @@ std::string InputName(const std::string& path) {
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   COpenFile file;
   const HFILE handle =
-      path == kStandardInputName ? StandardInputFile() : (file = OpenInputFile(path)).Get();
+      path == kStandardInputName ? StandardInputToRead() : (file = OpenInputFile(path)).Get();
   std::vector<uint8_t> bytes;
   // A pipe may give less than was asked before its end: only 0 ends the input.
   for (;;) {

@@ -21,7 +21,9 @@ constexpr char kStandardInputName[] = "-";
 std::string InputName(const std::string& path);
 
 
-// Opens a file to read; throws an unusable-input failure naming it.
+// Opens a file to read, from its start; "-" gives standard input, copied
+// into a temporary file that has no name and is gone when closed, so that it
+// can be sought. Throws an unusable-input failure naming it.
 COpenFile OpenInputFile(const std::string& path);
 
 // The whole file, or all of standard input for "-"; throws an unusable-input
