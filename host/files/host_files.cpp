@@ -35,6 +35,16 @@ bool NameSameFile(const std::string& input, const std::string& output) {
   return std::filesystem::equivalent(HostPath(input), HostPath(output), error);
 }
 
+// Reads up to size bytes of an input; 0 at its end. A pipe whose writer has
+// gone ends the input: Windows fails the read where POSIX gives 0 bytes.
+UINT ReadInputPiece(HFILE input, uint8_t* to, UINT size) {
+  const UINT got = _lread(input, to, size);
+#ifdef _WIN32
+  if (got == static_cast<UINT>(HFILE_ERROR) && GetLastError() == ERROR_BROKEN_PIPE) return 0;
+#endif
+  return got;
+}
+
 // Standard input, refused when it is a terminal: an image is not typed in.
 HFILE StandardInputToRead() {
   const HFILE input = StandardInputFile();
@@ -60,7 +70,7 @@ COpenFile SpoolStandardInput() {
   }
   std::vector<uint8_t> buffer(kReadChunkBytes);
   for (;;) {
-    const UINT got = _lread(input, buffer.data(), kReadChunkBytes);
+    const UINT got = ReadInputPiece(input, buffer.data(), kReadChunkBytes);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
       ThrowUnusable(name, "cannot read: " + DescribeFileError(GetLastError()));
     }
@@ -102,7 +112,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   for (;;) {
     size_t size = bytes.size();
     bytes.resize(size + kReadChunkBytes);
-    UINT got = _lread(handle, bytes.data() + size, kReadChunkBytes);
+    UINT got = ReadInputPiece(handle, bytes.data() + size, kReadChunkBytes);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
       ThrowUnusable(InputName(path), "cannot read: " + DescribeFileError(GetLastError()));
     }
