@@ -75,6 +75,8 @@ COpenFile SpoolStandardInput() {
       ThrowUnusable(name, "cannot read: " + DescribeFileError(GetLastError()));
     }
     if (got == 0) break;
+    // A write cut short without an error of its own is a full disk.
+    SetLastError(NO_ERROR);
     if (_lwrite(spool.Get(), reinterpret_cast<LPCCH>(buffer.data()), got) != got) {
       ThrowUnusable(
           name,

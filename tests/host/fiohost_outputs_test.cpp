@@ -142,11 +142,17 @@ TEST_F(FiohostOutputsTest, AFullDiskLeavesTheOldOutputAsItWas) {
       {{"read", "in.png", pam}, "", 2, "fiohost: " + pam + ": cannot write: "},
       {{"convert", "in.png", png}, "", 2, "fiohost: " + png + ": cannot write: "},
       {{"write", "in.pam", png}, "", 2, "fiohost: " + png + ": cannot write: "},
+      // Standard input held in a temporary file there.
+      {{"read", "-", pam},
+       "cat in.png | TMP=" + ShellQuote(small->string()),
+       2,
+       "fiohost: standard input: the temporary file in " + small->string() +
+           " that holds it could not grow: the disk is full or the file too large"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.args[0]);
     std::vector<uint8_t> before = ReadFile(c.args.back());
-    ProcessResult result = Run(c.args);
+    ProcessResult result = Run(c.args, c.shellPrefix);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;
     EXPECT_TRUE(ReadFile(c.args.back()) == before);
