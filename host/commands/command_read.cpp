@@ -2,8 +2,8 @@
 // the rows arrive.
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/files/host_files.h"
 #include "host/host_failure.h"
+#include "host/files/host_files.h"
 #include "host/module/pam_output.h"
 #include "host/module/png_input.h"
 
@@ -19,7 +19,7 @@ void RunRead(const CommandInput& input) {
   CheckReadFits(file, shape, CPamRowWriter::RowMemory(shape));
   COutputFile out(pamPath);
   CProgressMeter progress("reading " + file.path, shape.ColorDeliveries());
-  CPamRowWriter writer = ReportInputProblems(pngPath, [&] {
+  CPamRowWriter writer = ReportInputProblems(file.path, [&] {
     return CPamRowWriter(out, shape, ReadPaletteEntries(file.palette.Get()), progress);
   });
   ReadResult result = ReadFromStart(module, file, kDefaultChannelMask, writer);

@@ -1,7 +1,7 @@
 #include "host/files/console.h"
 
-#include "host/files/file_errors.h"
 #include "host/host_failure.h"
+#include "host/files/file_errors.h"
 
 #ifdef _WIN32
 #include <io.h>

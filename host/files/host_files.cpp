@@ -5,8 +5,8 @@
 
 #include "host/files/console.h"
 #include "host/files/file_errors.h"
-#include "host/files/host_paths.h"
 #include "host/host_failure.h"
+#include "host/files/host_paths.h"
 #include "platform/temp_file.h"
 
 namespace {
