@@ -7,7 +7,7 @@
 enum ExitStatus : int {
   kExitSuccess = 0,
   kExitRefused = 1,   // the module refused: an export's failure value
-  kExitUnusable = 2,  // a usage error, or an input the host itself cannot use
+  kExitUnusable = 2,  // a usage error, or an input or output that cannot be used
 };
 
 class CHostFailure : public std::runtime_error {

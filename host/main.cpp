@@ -28,14 +28,17 @@ constexpr Command kCommands[] = {
     {"format", "format", RunFormat,
      "Prints the module's FormatInfoRecord, one 'name: value' line per field.\n"},
     {"info", "info FILE [--json]", RunInfo,
-     "Prints the FileDataRecord the module makes of FILE, one 'name: value' line per field.\n"
+     "Prints the FileDataRecord the module makes of FILE ('-': standard input), one\n"
+     "'name: value' line per field.\n"
      "  --json   one JSON object instead, with palette and transparency as lists\n"},
     {"read", "read FILE OUT.pam", RunRead,
-     "Reads FILE through the module and writes the finished image as a PAM file\n"
-     "(OUT.pam '-': standard output): GRAYSCALE, GRAYSCALE_ALPHA, RGB or RGB_ALPHA at\n"
-     "maxval 255, BLACKANDWHITE at maxval 1; indexed images expanded to RGB.\n"},
+     "Reads FILE ('-': standard input) through the module and writes the finished\n"
+     "image as a PAM file (OUT.pam '-': standard output, not a terminal): GRAYSCALE,\n"
+     "GRAYSCALE_ALPHA, RGB or RGB_ALPHA at maxval 255, BLACKANDWHITE at maxval 1;\n"
+     "indexed images expanded to RGB.\n"},
     {"rows", "rows FILE [--mask N] [--hex]", RunRows,
-     "Prints every row delivery of the module's read, in order: 'row flags channel data'.\n"
+     "Prints every row delivery of the module's read of FILE ('-': standard input), in\n"
+     "order: 'row flags channel data'.\n"
      "flags: 1 every row, +4 the first delivery, +2 the last; channel: color or alpha;\n"
      "data: the CRC-32 of the row's meaningful bytes.\n"
      "  --mask N   the channels asked for: 7 colour, 0x80000000 alpha\n"
@@ -45,7 +48,7 @@ constexpr Command kCommands[] = {
      RunWrite,
      "Writes a PAM or PNM image (P4, P5, P6, P7) as a PNG through the module, with the\n"
      "saved settings (see 'fiohost settings'). IN '-': standard input; OUT.png '-':\n"
-     "standard output.\n"
+     "standard output, not a terminal.\n"
      "  --type T           rgb24, rgb16, gray8, index8, index4 or bw1 (default: bw1 for\n"
      "                     black and white, gray8 for grey, rgb24 for colour); rgb16 keeps\n"
      "                     each component's top 5 bits; the indexed types build a palette\n"
@@ -54,7 +57,8 @@ constexpr Command kCommands[] = {
      "  --dpi X[,Y]        the resolution in pixels per inch (default 72)\n"},
     {"convert", "convert IN.png OUT.png", RunConvert,
      "Reads IN.png through the module and writes it again through the module, as a host\n"
-     "saves a file (OUT.png '-': standard output). The module writes its own Author and\n"
+     "saves a file (IN.png '-': standard input; OUT.png '-': standard output, not a\n"
+     "terminal). The module writes its own Author and\n"
      "Software texts and the saved Description, before and after the image data.\n"},
     {"settings", "settings [KEY=VALUE ...]", RunSettings,
      "Shows the module's saved settings, section \"PNG\" of \"Tamso32.INI\", after\n"
@@ -67,9 +71,9 @@ constexpr Command kCommands[] = {
      "props FILE [--prev] [--next] [--press ok|escape|close|prev|next|enter] "
      "[--screenshot OUT.png]",
      RunProps,
-     "Inspects FILE through the module and shows its Properties dialog with that record;\n"
-     "prints every value field as 'id: text', then 'result: N' (1 OK, Escape or close,\n"
-     "2 Prev, 3 Next).\n"
+     "Inspects FILE ('-': standard input) through the module and shows its Properties\n"
+     "dialog with that record; prints every value field as 'id: text', then\n"
+     "'result: N' (1 OK, Escape or close, 2 Prev, 3 Next).\n"
      "  --prev, --next     enable the Prev or Next button: with neither, both are\n"
      "                     hidden; with one, both show and the other is disabled\n"
      "  --press KEY        ok, escape, close, prev, next or enter (default ok); prev\n"

@@ -6,27 +6,22 @@
 # failed; the run ends with one summary of them all and fails when any did.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# Everything the run installs comes before the home's marker: the Windows
-# packages' own set-up writes into root's home (systemd makes /root/.ssh).
+# Everything the run installs comes first, with the user's own home: the
+# Windows packages' own set-up writes into root's home (systemd makes /root/.ssh).
 "$root/tools/install-deps.sh" win32
 jobs=$(nproc)
 
-# Nothing under the user's home may change during the run: the tests keep
-# their settings in sandboxes of their own (tools/test-sandbox.sh). A file
-# written, made or removed under $HOME (outside this checkout, whose build
-# trees and package the run makes) fails the run.
-home_marker=$(mktemp "${TMPDIR:-/tmp}/fio-home-marker.XXXXXX")
-trap 'rm -f "$home_marker"' EXIT
-check_home_unchanged() {
-  local changed
-  changed=$(find "$HOME" -xdev -path "$root" -prune -o -newer "$home_marker" -print 2>/dev/null ||
-    true)
-  if [ -n "$changed" ]; then
-    echo "run-tests: the run changed the user's home ($HOME):" >&2
-    echo "$changed" >&2
-    return 1
-  fi
-}
+# Every process of the run has a home of its own, empty at the start, and no
+# other place for settings: nothing of the run can reach the user's settings
+# or Wine prefix, and what other programs write into the user's home
+# meanwhile does not concern it. Whatever the run leaves in its home fails the
+# run, as the home check of the summary (tools/check-run-home.sh). The tests
+# themselves run in sandboxes with homes of their own (tools/test-sandbox.sh).
+run_home=$(mktemp -d "${TMPDIR:-/tmp}/fio-run-home.XXXXXX")
+home_check=$(mktemp "${TMPDIR:-/tmp}/fio-home-check.XXXXXX")
+trap 'rm -rf "$run_home" "$home_check"' EXIT
+export HOME=$run_home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME FIO_WINDIR WINEPREFIX
 
 # Each suite leaves its results in BUILD_DIR/test-results.xml for the summary;
 # one whose build fails leaves none. Chained, since set -e does not hold inside
@@ -49,8 +44,8 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 win32=$root/build-win32
 rm -f "$win32/test-results.xml" "$win32/dialog-test-results.xml"
 bash "$root/tools/run-win32-tests.sh" "$win32" || status=1
-check_home_unchanged || status=1
-python3 "$root/tools/test-summary.py" \
+"$root/tools/check-run-home.sh" "$run_home" >"$home_check" || status=1
+python3 "$root/tools/test-summary.py" --check "home check=$home_check" \
   "Linux=$root/build/test-results.xml" \
   "Linux, sanitizers=$root/build-asan/test-results.xml" \
   "Windows programs, Wine=$win32/test-results.xml" \

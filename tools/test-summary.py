@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The closing summary of a test run: each suite's passed, failed and skipped
-tests, the reason of every skip, and the total, from the result files that
-ctest (--output-junit) and GoogleTest (--gtest_output=xml) write.
+tests, every failure by name, the reason of every skip, the checks of the run
+itself, and the total, from the result files that ctest (--output-junit) and
+GoogleTest (--gtest_output=xml) write.
 
-    test-summary.py NAME=RESULTS.xml [NAME=RESULTS.xml ...]
+    test-summary.py [--check NAME=CAUSE_FILE ...] NAME=RESULTS.xml [NAME=RESULTS.xml ...]
 
 A suite whose result file is missing did not run (its build failed): it counts
-as one failure. Exit status 1 when anything failed, else 0.
+as one failure. A check counts as one test: passed when its file is empty,
+failed with the file's lines as its cause otherwise, or when the file is
+missing (the check did not run). The last line counts every failure and names
+each. Exit status 1 when anything failed, else 0.
 """
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -54,16 +58,36 @@ def count(path):
     return counts, skips, failures
 
 
+def check_outcome(path):
+    """None when the check passed, else its cause as lines."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as cause:
+            lines = [line.rstrip() for line in cause if line.strip()]
+    except OSError:
+        return ["did not run (no result in %s)" % path]
+    return lines or None
+
+
 def main(arguments):
     total = {"passed": 0, "failed": 0, "skipped": 0}
-    lines, notes = [], []
-    for argument in arguments:
+    lines, notes, failed = [], [], []
+    suites, checks = [], []
+    at = 0
+    while at < len(arguments):
+        if arguments[at] == "--check" and at + 1 < len(arguments):
+            checks.append(arguments[at + 1])
+            at += 2
+        else:
+            suites.append(arguments[at])
+            at += 1
+    for argument in suites:
         name, _, path = argument.partition("=")
         try:
             counts, skips, failures = count(path)
         except (OSError, ElementTree.ParseError):
             lines.append("%-26s did not run (no results in %s)" % (name + ":", path))
             total["failed"] += 1
+            failed.append("%s: did not run" % name)
             continue
         for key in total:
             total[key] += counts[key]
@@ -71,11 +95,24 @@ def main(arguments):
                      (name + ":", counts["passed"], counts["failed"], counts["skipped"]))
         notes += ["  failed in %s: %s" % (name, failure) for failure in failures]
         notes += ["  skipped in %s: %s: %s" % (name, test, reason) for test, reason in skips]
+        failed += ["%s: %s" % (name, failure) for failure in failures]
+    for argument in checks:
+        name, _, path = argument.partition("=")
+        cause = check_outcome(path)
+        if cause is None:
+            total["passed"] += 1
+            lines.append("%-26s passed" % (name + ":"))
+            continue
+        total["failed"] += 1
+        failed.append(name)
+        lines.append("%-26s failed" % (name + ":"))
+        notes += ["  failed: %s: %s" % (name, cause[0])] + ["    " + line for line in cause[1:]]
     print("run-tests: summary")
     for line in lines + notes:
         print(line)
-    print("total: %d passed, %d failed, %d skipped" %
-          (total["passed"], total["failed"], total["skipped"]))
+    print("total: %d passed, %d failed%s, %d skipped" %
+          (total["passed"], total["failed"], " (%s)" % "; ".join(failed) if failed else "",
+           total["skipped"]))
     return 1 if total["failed"] else 0
 
 

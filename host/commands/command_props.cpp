@@ -132,9 +132,10 @@ void RunProps(const CommandInput& input) {
 #ifndef _WIN32
   if (shot) shot->ThrowFailure();
 #endif
-  if (result == 0) ThrowRefused(path, "the module cannot show its Properties dialog");
+  if (result == 0) ThrowRefused(file.path, "the module cannot show its Properties dialog");
 #ifndef _WIN32
-  if (FioScriptFailures() != 0) ThrowRefused(path, "the dialog did not take every scripted action");
+  if (FioScriptFailures() != 0)
+    ThrowRefused(file.path, "the dialog did not take every scripted action");
   if (shot) shot->Finish();
   // Standard output that carries the picture carries nothing else.
   if (shot && shot->TakesStandardOutput()) return;

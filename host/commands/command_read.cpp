@@ -18,8 +18,8 @@ void RunRead(const CommandInput& input) {
   ImageShape shape = ReadImageShape(file);
   CheckReadFits(file, shape, CPamRowWriter::RowMemory(shape));
   COutputFile out(pamPath);
-  CProgressMeter progress("reading " + pngPath, shape.ColorDeliveries());
-  CPamRowWriter writer = ReportInputProblems(pngPath, [&] {
+  CProgressMeter progress("reading " + file.path, shape.ColorDeliveries());
+  CPamRowWriter writer = ReportInputProblems(file.path, [&] {
     return CPamRowWriter(out, shape, ReadPaletteEntries(file.palette.Get()), progress);
   });
   ReadResult result = ReadFromStart(module, file, kDefaultChannelMask, writer);

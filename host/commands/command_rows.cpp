@@ -28,7 +28,7 @@ void RunRows(const CommandInput& input) {
   // Progress on a terminal that also shows the rows would break their lines.
   bool quiet = IsTerminal(stdout);
   int channels = ((mask & ROWCH_COLOR) != 0) + ((mask & ROWCH_ALPHA) != 0 && shape.hasAlpha);
-  CProgressMeter progress("reading " + path, shape.ColorDeliveries() * channels, quiet);
+  CProgressMeter progress("reading " + file.path, shape.ColorDeliveries() * channels, quiet);
   CRowPrinter printer(stdout, shape.colorRowBytes, shape.width, shape.height, hex, progress);
   ReadResult result = ReadFromStart(module, file, mask, printer);
   std::fflush(stdout);

@@ -27,6 +27,11 @@ HFILE StandardInputFile() {
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+bool IsTerminalFile(HFILE file) {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), &mode) != 0;
+}
+
 // The C runtime keeps the system's error of its last failed call.
 DWORD LastStreamError() { return static_cast<DWORD>(_doserrno); }
 void ForgetStreamError() { _doserrno = 0; }
@@ -38,6 +43,8 @@ HFILE StandardOutputFile() { return STDOUT_FILENO; }
 HFILE StandardInputFile() { return STDIN_FILENO; }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+bool IsTerminalFile(HFILE file) { return isatty(file) == 1; }
 
 DWORD LastStreamError() { return errno != 0 ? fiowin::Win32ErrorFromErrno(errno) : NO_ERROR; }
 void ForgetStreamError() { errno = 0; }

@@ -13,6 +13,8 @@ HFILE StandardInputFile();
 
 // Whether the stream is shown on a terminal, where progress may be drawn.
 bool IsTerminal(std::FILE* stream);
+// Whether the file is a terminal (on Windows a console; the NUL device is none).
+bool IsTerminalFile(HFILE file);
 
 // Flushes standard output; throws a failure (2) naming it when anything
 // written to it did not arrive.

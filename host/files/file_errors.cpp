@@ -17,6 +17,7 @@ constexpr FileErrorText kFileErrorTexts[] = {
     {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
     {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
     {ERROR_DISK_FULL, "the disk is full or the file too large"},
+    {ERROR_WRITE_FAULT, "the device could not be written"},
     {ERROR_FILENAME_EXCED_RANGE, "the name is too long"},
 };
 

@@ -21,7 +21,9 @@ constexpr char kStandardInputName[] = "-";
 std::string InputName(const std::string& path);
 
 
-// Opens a file to read; throws an unusable-input failure naming it.
+// Opens a file to read, from its start; "-" gives standard input, copied
+// into a temporary file that has no name and is gone when closed, so that it
+// can be sought. Throws an unusable-input failure naming it.
 COpenFile OpenInputFile(const std::string& path);
 
 // The whole file, or all of standard input for "-"; throws an unusable-input
@@ -32,7 +34,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // written under a temporary name and takes the output's place only when
 // Finish succeeds, so that a failure or an interruption leaves the output as
 // it was and no other file; a device or a pipe named as the output is
-// written in place.
+// written in place. Its bytes are an image: a terminal is refused.
 class COutputFile {
  public:
   explicit COutputFile(const std::string& path);

@@ -2,7 +2,15 @@
 
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+#endif
+
 #include "host/text/code_page.h"
+#include "platform/temp_file.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +85,21 @@ HFILE CreateHostFile(const std::string& path) {
                                       : static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
 }
 
+bool SeekHostFile(HFILE file, uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return offset <= INT64_MAX &&
+         SetFilePointerEx(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), to, nullptr,
+                          FILE_BEGIN) != 0;
+}
+
+std::optional<uint64_t> HostFileSize(HFILE file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+  LARGE_INTEGER size;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) return std::nullopt;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
 std::string HostPathFromAnsi(const std::string& path) {
   return Utf8FromWide(WideFromCodePage(path, CP_ACP));
 }
@@ -108,6 +131,18 @@ HFILE OpenHostFileToRead(const std::string& path) { return _lopen(path.c_str(), 
 
 HFILE CreateHostFile(const std::string& path) { return _lcreat(path.c_str(), 0); }
 
+// An HFILE is a file descriptor.
+bool SeekHostFile(HFILE file, uint64_t offset) {
+  return offset <= uint64_t(std::numeric_limits<off_t>::max()) &&
+         lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::optional<uint64_t> HostFileSize(HFILE file) {
+  struct stat status;
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(status.st_size);
+}
+
 std::string HostPathFromAnsi(const std::string& path) { return path; }
 
 std::string RecordPathOf(const std::string& path) {
@@ -121,3 +156,12 @@ std::string ProgramPath() {
 }
 
 #endif
+
+std::string TemporaryFolder() {
+  char directory[MAX_PATH + 1];
+  DWORD length = FioGetTempDirectory(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return "the temporary folder";
+  std::string path = HostPathFromAnsi(std::string(directory, length));
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}

@@ -3,7 +3,9 @@
 // the wide calls, so that any folder works; on POSIX they are the bytes given.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,12 @@ std::string HostPathText(const std::filesystem::path& path);
 HFILE OpenHostFileToRead(const std::string& path);
 HFILE CreateHostFile(const std::string& path);
 
+// Moves the file's position to offset from its start, at any size; false when
+// the system refuses.
+bool SeekHostFile(HFILE file, uint64_t offset);
+// The size of a file on a disk; nothing for a pipe or a device.
+std::optional<uint64_t> HostFileSize(HFILE file);
+
 // A path that the system gave in the ANSI code page, as the host holds paths.
 std::string HostPathFromAnsi(const std::string& path);
 
@@ -31,6 +39,11 @@ std::string RecordPathOf(const std::string& path);
 std::string Utf8FromWide(std::wstring_view wide);
 std::wstring WideFromUtf8(std::string_view text);
 #endif
+
+// The folder in which the platform makes its temporary files, the module's
+// and the host's alike, as messages name it; "the temporary folder" when the
+// platform cannot tell.
+std::string TemporaryFolder();
 
 // The running program's own full path; empty when the system cannot tell.
 std::string ProgramPath();

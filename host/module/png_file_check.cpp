@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "codec/header_limits.h"
 #include "framework/checked_size.h"
 #include "host/files/host_paths.h"
+#include "host/files/owned_handles.h"
 
 namespace {
 
@@ -339,15 +339,13 @@ class CImageData {
   bool m_endedInChunk = false;  // the stream ended in the chunk whose data comes now
 };
 
-// The file, read in order, with the offset of the next byte.
+// The file, read in order from its start, with the offset of the next byte.
 class CFileReader {
  public:
-  explicit CFileReader(const std::string& path) : m_in(HostPath(path), std::ios::binary) {
-    m_open = m_in.is_open() && m_in.seekg(0, std::ios::end);
-    if (m_open) {
-      m_size = uint64_t(m_in.tellg());
-      m_open = bool(m_in.seekg(0));
-    }
+  explicit CFileReader(HFILE file) : m_file(file) {
+    const std::optional<uint64_t> size = HostFileSize(file);
+    m_open = size && SeekHostFile(file, 0);
+    m_size = size.value_or(0);
   }
   bool IsOpen() const { return m_open; }
   uint64_t Offset() const { return m_offset; }
@@ -355,8 +353,13 @@ class CFileReader {
 
   // Reads up to count bytes; fewer when the file ends first.
   size_t Read(uint8_t* to, size_t count) {
-    m_in.read(reinterpret_cast<char*>(to), std::streamsize(count));
-    const size_t got = size_t(m_in.gcount());
+    size_t got = 0;
+    while (got < count) {
+      const UINT want = UINT(std::min<size_t>(count - got, kPieceBytes));
+      const UINT part = _lread(m_file, to + got, want);
+      if (part == UINT(HFILE_ERROR) || part == 0) break;
+      got += part;
+    }
     m_offset += got;
     return got;
   }
@@ -367,11 +370,11 @@ class CFileReader {
       return false;
     }
     m_offset += count;
-    return bool(m_in.seekg(std::streamoff(m_offset)));
+    return SeekHostFile(m_file, m_offset);
   }
 
  private:
-  std::ifstream m_in;
+  HFILE m_file;
   bool m_open = false;
   uint64_t m_size = 0;
   uint64_t m_offset = 0;
@@ -388,7 +391,7 @@ enum class ChunkEnd { kWhole, kCut, kBadCrc };
 // Walks the file chunk by chunk, stopping at the first fault.
 class CFaultFinder {
  public:
-  explicit CFaultFinder(const std::string& path) : m_file(path) {}
+  explicit CFaultFinder(HFILE file) : m_file(file) {}
 
   std::optional<std::string> Find() {
     if (!m_file.IsOpen()) return std::nullopt;
@@ -570,12 +573,21 @@ uint32_t InflateFirstRow(CFileReader& file, uint32_t length, CImageData& image) 
 
 }  // namespace
 
+std::optional<std::string> FindPngFileFault(HFILE file) { return CFaultFinder(file).Find(); }
+
 std::optional<std::string> FindPngFileFault(const std::string& path) {
-  return CFaultFinder(path).Find();
+  const COpenFile file(OpenHostFileToRead(path));
+  if (!file.IsValid()) return std::nullopt;
+  return FindPngFileFault(file.Get());
 }
 
 bool ImageDataCanHoldRows(const std::string& path) {
-  CFileReader file(path);
+  const COpenFile file(OpenHostFileToRead(path));
+  return !file.IsValid() || ImageDataCanHoldRows(file.Get());
+}
+
+bool ImageDataCanHoldRows(HFILE input) {
+  CFileReader file(input);
   uint8_t signature[sizeof kSignature];
   if (!file.IsOpen() || file.Read(signature, sizeof signature) != sizeof signature ||
       !std::equal(signature, signature + sizeof signature, kSignature)) {

@@ -11,8 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32.h"
+
+// Each look takes the file open (read from its start, its position left
+// anywhere), or its path.
+
 // The first fault in the file's order, in the words that follow "FILE: ", or
 // nothing when the walk finds none (or cannot open the file).
+std::optional<std::string> FindPngFileFault(HFILE file);
 std::optional<std::string> FindPngFileFault(const std::string& path);
 
 // Whether the image data chunks that the file holds can carry the rows its
@@ -20,4 +26,5 @@ std::optional<std::string> FindPngFileFault(const std::string& path);
 // for every row at the most that deflate compresses. Costs a row's inflation
 // and a walk over the chunk headers. True when the file cannot be walked, so
 // that the module's read says what is wrong.
+bool ImageDataCanHoldRows(HFILE file);
 bool ImageDataCanHoldRows(const std::string& path);

@@ -1,7 +1,5 @@
 #include "host/module/png_input.h"
 
-#include <filesystem>
-
 #include "host/host_failure.h"
 #include "host/files/host_files.h"
 #include "host/files/host_paths.h"
@@ -14,17 +12,16 @@
 
 namespace {
 
-void FillHostFields(const CInspectedFile& input) {
+// Standard input has no path: its filePath is empty.
+void FillHostFields(const CInspectedFile& input, const std::string& path) {
   CLockedBlock locked(input.record.Get());
   if (!locked.IsLocked())
     ThrowRefused(input.path, "the module returned a record the host cannot lock");
   CRecordView record = locked.View();
-  record.SetText<FileData::FilePath>(RecordPathOf(input.path).c_str());
-  std::error_code error;
-  uintmax_t size = std::filesystem::file_size(HostPath(input.path), error);
+  record.SetText<FileData::FilePath>(path == kStandardInputName ? "" : RecordPathOf(path).c_str());
   // The field has 32 bits; a larger file shows the largest value it holds.
-  record.Set<FileData::FileSize>(
-      error ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX)));
+  record.Set<FileData::FileSize>(static_cast<uint32_t>(
+      std::min<uint64_t>(HostFileSize(input.file.Get()).value_or(0), UINT32_MAX)));
 }
 
 // A hint for a file the module refuses: the netpbm files that write takes.
@@ -48,19 +45,19 @@ std::string RecordImageName(const CInspectedFile& input) {
 
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path) {
   CInspectedFile input;
-  input.path = path;
+  input.path = InputName(path);
   input.file = OpenInputFile(path);
   input.record = COwnedGlobal(module.GetFileData(input.file.Get()));
   if (!input.record.IsValid()) {
-    std::optional<std::string> fault = FindPngFileFault(path);
-    ThrowRefused(
-        path, fault.value_or("not a PNG file the module can read") + RefusalHint(input.file.Get()));
+    std::optional<std::string> fault = FindPngFileFault(input.file.Get());
+    ThrowRefused(input.path, fault.value_or("not a PNG file the module can read") +
+                                 RefusalHint(input.file.Get()));
   }
   {
     CLockedBlock locked(input.record.Get());
     input.palette = COwnedPalette(PaletteFromValue(locked.View().Get<FileData::Palette>()));
   }
-  FillHostFields(input);
+  FillHostFields(input, path);
   return input;
 }
 
@@ -91,8 +88,8 @@ std::string ReadingName(const ImageShape& shape) {
 
 void CheckReadFits(const CInspectedFile& input, const ImageShape& shape, uint64_t hostBytes) {
   ReportInputProblems(input.path, [&] { CheckHostMemory(ReadingName(shape), hostBytes); });
-  if (ImageDataCanHoldRows(input.path)) return;
-  ThrowRefused(input.path, FindPngFileFault(input.path)
+  if (ImageDataCanHoldRows(input.file.Get())) return;
+  ThrowRefused(input.path, FindPngFileFault(input.file.Get())
                                .value_or("its image data is too short for the rows its header "
                                          "promises"));
 }
@@ -117,7 +114,7 @@ void CheckReadEnd(const CInspectedFile& input, const ReadResult& result, bool re
                                  RecordImageName(input) + ": it holds at most " +
                                  std::to_string(Megabytes(kRowMemoryBudget)) + " MB of rows");
   }
-  if (std::optional<std::string> fault = FindPngFileFault(input.path)) {
+  if (std::optional<std::string> fault = FindPngFileFault(input.file.Get())) {
     ThrowRefused(input.path, *fault);
   }
   if (result.value <= 0) ThrowRefused(input.path, "the module could not read the image");

@@ -10,14 +10,15 @@
 #include "host/module/row_transfer.h"
 
 struct CInspectedFile {
-  std::string path;
+  std::string path;  // as messages name it: "standard input" for "-"
   COpenFile file;
   COwnedGlobal record;
   COwnedPalette palette;  // the record's palette, the host's once the module made it
 };
 
-// Opens the file and has the module describe it; the host fills filePath and
-// fileSize as a host does. Throws: cannot open (2), not readable by the module (1).
+// Opens the file ("-": standard input) and has the module describe it; the
+// host fills filePath and fileSize as a host does. Throws: cannot open (2),
+// not readable by the module (1).
 CInspectedFile InspectFile(const CFioModule& module, const std::string& path);
 
 // What the record says of the image's rows, checked: a positive size whose

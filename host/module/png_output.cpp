@@ -1,7 +1,7 @@
 #include "host/module/png_output.h"
 
-#include "host/host_failure.h"
 #include "host/files/host_files.h"
+#include "host/host_failure.h"
 #include "host/module/row_transfer.h"
 
 void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
@@ -16,10 +16,11 @@ void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
   if (result == -1) {
     ThrowRefused(out.Name(), "the module stopped writing when it was refused a row");
   }
-  if (result != 1) {
-    ThrowRefused(out.Name(), cause == NO_ERROR ? std::string("the module could not write the file")
-                                               : "the module could not write the file: " +
-                                                     DescribeFileError(cause));
+  // The module names a system error only when the output would not take its
+  // bytes: that is the output's failure, said as every output says it.
+  if (result != 1 && cause != NO_ERROR) {
+    ThrowUnusable(out.Name(), "cannot write: " + DescribeFileError(cause));
   }
+  if (result != 1) ThrowRefused(out.Name(), "the module could not write the file");
   out.Finish();
 }

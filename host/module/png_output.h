@@ -8,6 +8,7 @@
 
 // Creates path ("-": standard output) and has the module write the image
 // described by record into it. When the module refuses, the output keeps what
-// it had and no partial file is left; throws with status 1.
+// it had and no partial file is left; throws with status 1, or 2 when the
+// output would not take the bytes (a full disk, a file-size limit).
 void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
               const HostRows& rows);

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "host/files/host_paths.h"
-#include "platform/temp_file.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -68,21 +67,11 @@ bool FolderShows(DWORD error, const std::string& folder) {
 
 }  // namespace
 
-// The platform's own answer, so that the folder named is the one the module uses.
-std::string ModuleTemporaryDirectory() {
-  char directory[MAX_PATH + 1];
-  DWORD length = FioGetTempDirectory(directory, sizeof directory);
-  if (length == 0 || length >= sizeof directory) return "the temporary folder";
-  std::string path = HostPathFromAnsi(std::string(directory, length));
-  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  return path;
-}
-
 std::optional<std::string> DescribeStoppedRead(DWORD lastError) {
   auto it = std::find_if(std::begin(kStopCauses), std::end(kStopCauses),
                          [lastError](const StopCause& c) { return c.error == lastError; });
   if (it == std::end(kStopCauses)) return std::nullopt;
-  const std::string folder = ModuleTemporaryDirectory();
+  const std::string folder = TemporaryFolder();
   if (it->stage == Stage::kMade) {
     if (!FolderShows(it->error, folder)) return std::nullopt;
     return "the module's temporary file could not be made in " + folder + ": " + it->reason;

@@ -7,9 +7,6 @@
 
 #include "platform/win32.h"
 
-// The folder the module's temporary file goes to, without a trailing separator.
-std::string ModuleTemporaryDirectory();
-
 // The cause, in the words that follow "FILE: ", of a read that stopped with
 // lastError; nothing for an error that names no cause the host can tell.
 std::optional<std::string> DescribeStoppedRead(DWORD lastError);

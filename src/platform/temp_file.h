@@ -15,6 +15,10 @@ extern "C" {
 // with the last error set and name empty when no file was made.
 HANDLE FioCreateTempFile(LPCSTR prefix, LPSTR name, DWORD size);
 
+// The same file as an HFILE, as _lopen gives one, for the HFILE calls;
+// HFILE_ERROR with the last error set and name empty when no file was made.
+HFILE FioCreateTempHfile(LPCSTR prefix, LPSTR name, DWORD size);
+
 // The directory in which FioCreateTempFile creates its files, with its
 // trailing separator, in the ANSI code page, as GetTempPathA returns a path:
 // the length copied without the terminator, or the size needed with the

@@ -91,7 +91,7 @@ ProcessResult FiohostTest::Run(const std::vector<std::string>& args,
   return result;
 }
 
-pid_t FiohostTest::Start(const std::vector<std::string>& args) {
+pid_t FiohostTest::Start(const std::vector<std::string>& args, const std::string& input) {
   std::vector<std::string> argv = {FIOHOST_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -104,6 +104,11 @@ pid_t FiohostTest::Start(const std::vector<std::string>& args) {
     int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (chdir(work.c_str()) != 0 || outFile < 0 || errFile < 0) _exit(127);
+    if (!input.empty()) {
+      int inFile = open(input.c_str(), O_RDONLY);
+      if (inFile < 0) _exit(127);
+      dup2(inFile, STDIN_FILENO);
+    }
     dup2(outFile, STDOUT_FILENO);
     dup2(errFile, STDERR_FILENO);
     execv(pointers[0], pointers.data());

@@ -27,8 +27,9 @@ class FiohostTest : public ::testing::Test {
   // in the same shell (limits, traps).
   ProcessResult Run(const std::vector<std::string>& args, const std::string& shellPrefix = "");
   // Starts fiohost with args in the work directory, standard output and error
-  // to OUT and ERR there, every signal at its default action.
-  pid_t Start(const std::vector<std::string>& args);
+  // to OUT and ERR there, every signal at its default action; standard input
+  // from the file input when one is named (a FIFO opens once a writer does).
+  pid_t Start(const std::vector<std::string>& args, const std::string& input = "");
   // Waits for a started run; its status as a shell reports it (128 + a signal).
   static int Wait(pid_t run);
   // A fresh folder on a file system of its own that holds only bytes bytes,

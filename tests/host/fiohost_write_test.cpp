@@ -320,7 +320,7 @@ TEST_F(FiohostWriteTest, ConvertKeepsTheTransparentColourForOtherReaders) {
   }
 }
 
-TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
+TEST_F(FiohostWriteTest, AWriteTheOutputCannotTakeLeavesNoFile) {
   // Noise compresses badly, so the file outgrows the limit the shell sets.
   PnmImage noise;
   noise.kind = ImageKind::kRgb;
@@ -330,10 +330,8 @@ TEST_F(FiohostWriteTest, ARefusedWriteLeavesNoFile) {
   for (size_t i = 0; i < noise.PixelCount() * 3; ++i) noise.samples.push_back(uint8_t(random()));
   WriteFile("noise.pam", FormatPam(noise));
   ProcessResult result = Run({"write", "noise.pam", "big.png"}, "trap '' XFSZ; ulimit -f 8;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "fiohost: big.png: the module could not write the file: the disk is full or the file "
-            "too large\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "fiohost: big.png: cannot write: the disk is full or the file too large\n");
   EXPECT_FALSE(fs::exists(Work("big.png")));
 }
 

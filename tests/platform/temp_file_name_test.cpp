@@ -232,6 +232,39 @@ TEST(FioCreateTempFile, MakesAPrivateFileWhoseNameIsGoneAtOnce) {
   EXPECT_EQ(std::string(directory), dir.path() + "/");
 }
 
+// The same file as an HFILE, for the HFILE calls: past a name in the way,
+// for its owner alone, without a name, and gone when closed.
+TEST(FioCreateTempHfile, MakesThePrivateFileWithoutANameAsAnHfile) {
+  ScopedTempDir dir;
+  ScopedEnv tmp("TMP", dir.path().c_str());
+  WriteAll(dir / "in-900", "someone's file");
+  FioSetNextTempFileNumber(900);
+  char name[MAX_PATH] = "sentinel";
+  const HFILE file = FioCreateTempHfile("in-", name, sizeof name);
+  ASSERT_NE(file, HFILE_ERROR);
+  EXPECT_EQ(std::string(name), dir / "in-901");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+  const std::vector<std::filesystem::path> open = OwnUnnamedFiles(dir.path(), "in-901");
+  ASSERT_EQ(open.size(), 1u);
+  struct stat status;
+  ASSERT_EQ(stat(open[0].c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(_lwrite(file, "rows", 4), 4u);
+  EXPECT_EQ(_llseek(file, 0, FILE_BEGIN), 0);
+  char back[4] = {};
+  EXPECT_EQ(_lread(file, back, 4), 4u);
+  EXPECT_EQ(std::string(back, 4), "rows");
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_TRUE(OwnUnnamedFiles(dir.path(), "in-").empty());
+  EXPECT_EQ(ReadAll(dir / "in-900"), "someone's file");
+
+  ScopedEnv unwritable("TMP", "/sys");
+  SetLastError(kSentinelError);
+  EXPECT_EQ(FioCreateTempHfile("in-", name, sizeof name), HFILE_ERROR);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_STREQ(name, "");
+}
+
 TEST(FioCreateTempFile, FailsWithTheReasonAndNoName) {
   ScopedTempDir dir;
   struct Failure {

@@ -25,9 +25,9 @@ import zlib
 DPI = "96"
 
 
-def run(command, env):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                          timeout=300)
+def run(command, env, stdin=None):
+    done = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env, timeout=300)
     # The launcher's report of a start it had to stop.
     if done.returncode == 124:
         sys.stderr.write(done.stderr.decode(errors="replace"))
@@ -162,6 +162,46 @@ def compare_large_writes(hosts, work):
     return problems
 
 
+def compare_standard_input(hosts, suite, work):
+    """Each reading command given "-" and the file through a pipe, on both hosts: what
+    Linux's gives for the file named, but for the name in a message and the record's path."""
+    problems = []
+    piped = work / "piped"
+    piped.mkdir()
+    (piped / "cut.png").write_bytes((suite / "basn2c08.png").read_bytes()[:200])
+    (piped / "in.pam").write_bytes(large_pam("RGB", 3, 64, 48))
+    files = [suite / "basi0g08.png", suite / "tbrn2c08.png", suite / "xcrn0g04.png",
+             piped / "cut.png", piped / "in.pam"]
+    png_commands = [["info", "-", "--json"], ["rows", "-"], ["read", "-", "OUT.pam"],
+                    ["convert", "-", "OUT.png"]]
+
+    def outcome(host, args, path, data=None):
+        """Status, output (the output file's, where one is named) and error, the input as
+        FILE: the file named by path, else standard input given data."""
+        output = next((piped / a for a in args if a.startswith("OUT.")), None)
+        args = [(path or "-") if a == "-" else str(piped / a) if a.startswith("OUT.") else a
+                for a in args]
+        status, out, error = run(host.prefix + args, host.env, data)
+        if args[0] == "info" and status == 0:
+            out = info_without_path(out.decode())
+        if output is not None:
+            out = output.read_bytes() if output.exists() else None
+            out = without_time(out) if output.suffix == ".png" else out
+            output.unlink(missing_ok=True)
+        return status, out, error.replace((path or "standard input").encode(), b"FILE")
+
+    for path in files:
+        commands = [["write", "-", "OUT.png"]] if path.suffix == ".pam" else png_commands
+        for args in commands:
+            expected = outcome(hosts["linux"], args, str(path))
+            for name, host in hosts.items():
+                seen = outcome(host, args, None, path.read_bytes())
+                if seen != expected:
+                    problems.append(f"{path.name}: {' '.join(args)} from a pipe on {name}: "
+                                    f"{seen!r:.300} where the file named gives {expected!r:.300}")
+    return problems
+
+
 def main():
     if len(sys.argv) != 5 or not sys.argv[1]:
         sys.exit("compare_fiohost: needs the Linux fiohost (configure the Windows build with "
@@ -201,6 +241,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         problems += [line for lines in pool.map(compare, files) for line in lines]
     problems += compare_large_writes(hosts, work)
+    problems += compare_standard_input(hosts, pathlib.Path(suite), work)
     for line in problems:
         print(line)
     print(f"compared {len(files)} files and {len(LARGE_IMAGES)} large writes: "

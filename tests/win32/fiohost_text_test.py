@@ -2,7 +2,8 @@
 """fiohost.exe under Wine against fiohost on Linux, case by case: typed text reaches
 the module in its code page with the same refusals and messages, every command
 shows text in UTF-8, paths outside ASCII work (the host's own folder, the files it
-opens, the filePath it passes), and the command line follows the same rules.
+opens, the filePath it passes), the command line follows the same rules, and a
+terminal (a console) is refused as an image's output or input.
 
   fiohost_text_test.py LINUX_FIOHOST WINDOWS_FIOHOST SUITE_DIR WORK_DIR
 """
@@ -11,6 +12,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import threading
 
 # A dialog that shows where none should would wait for a person: a minute at most.
 TIMEOUT = 60
@@ -23,16 +25,44 @@ class Host:
     def __init__(self, name, prefix, env):
         self.name, self.prefix, self.env = name, prefix, env
 
-    def run(self, *args, program=None):
+    def run(self, *args, program=None, terminal=None):
+        """Status, output and errors; terminal ("stdin" or "stdout") puts that stream on a
+        new pseudo-terminal (under Wine a console), whose output is drained unseen."""
         command = (self.prefix[:-1] + [str(program)]) if program else self.prefix
+        streams = {"stdin": None, "stdout": subprocess.PIPE}
+        master = None
+        if terminal:
+            master, streams[terminal] = os.openpty()
+        drain = threading.Thread(target=drained, args=(master,)) if master else None
         try:
-            done = subprocess.run(command + [str(a) for a in args], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, env=self.env, timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            return None, "", f"did not end within {TIMEOUT} s"
+            with subprocess.Popen(command + [str(a) for a in args], stderr=subprocess.PIPE,
+                                  env=self.env, **streams) as running:
+                if master is not None:
+                    os.close(streams[terminal])
+                    drain.start()
+                try:
+                    out, err = running.communicate(timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    running.kill()
+                    running.communicate()
+                    return None, "", f"did not end within {TIMEOUT} s"
+        finally:
+            if drain is not None and drain.is_alive():
+                drain.join()
+            if master is not None:
+                os.close(master)
         # The Wine console ends lines with CRLF.
-        out, err = (s.replace(b"\r\n", b"\n") for s in (done.stdout, done.stderr))
-        return done.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+        out, err = (s.replace(b"\r\n", b"\n") for s in (out or b"", err))
+        return running.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+
+def drained(terminal):
+    """Reads what arrives at the terminal's master side until its other side is gone."""
+    try:
+        while os.read(terminal, 65536):
+            pass
+    except OSError:
+        pass
 
 
 def file_path_of(info):
@@ -131,6 +161,17 @@ def main():
             status, _, err = host.run("write", pam, work / f"{host.name}.png")
             expect(status == 0, f"{host.name} write of a PAM without TUPLTYPE: {status} {err!r}")
         same("info", work / "linux.png", "--json", compare=after_file_path)
+
+        # An image is not written to a terminal, on Windows a console, nor read from one.
+        for args, terminal in ((["read", work / "plain.png", "-"], "stdout"),
+                               (["convert", work / "plain.png", "-"], "stdout"),
+                               (["info", "-"], "stdin"), (["read", "-", work / "o.pam"], "stdin")):
+            seen = {host.name: host.run(*args, terminal=terminal) for host in hosts}
+            expect(seen["linux"][0] == 2 and seen["linux"][2].endswith("; name a file or use a "
+                                                                       "pipe\n") and
+                   seen["windows"] == seen["linux"],
+                   f"{args[0]} with {terminal} on a terminal: linux {seen['linux']!r} "
+                   f"windows {seen['windows']!r}")
 
         # Without a display both dialogs' commands fail alike, with a message.
         for command in (["props", work / "plain.png"], ["options"]):

@@ -130,6 +130,22 @@ TEST_F(TempFileTest, NewFilesLieInTheTmpFolderAndAreOpenForReadingAndWriting) {
   EXPECT_FALSE(fs::exists(second));
 }
 
+// The same file as an HFILE, for the HFILE calls: gone when it is closed.
+TEST_F(TempFileTest, AnHfileOfTheSameFileIsGoneWhenClosed) {
+  char name[MAX_PATH] = "sentinel";
+  const HFILE file = FioCreateTempHfile("PNG$", name, sizeof name);
+  ASSERT_NE(file, HFILE_ERROR);
+  EXPECT_TRUE(SameFolder(fs::path(name).parent_path(), m_tmp.Path()));
+  EXPECT_TRUE(fs::is_regular_file(name));
+  EXPECT_EQ(_lwrite(file, "rows", 4), 4u);
+  EXPECT_EQ(_llseek(file, 0, FILE_BEGIN), 0);
+  char back[4] = {};
+  EXPECT_EQ(_lread(file, back, 4), 4u);
+  EXPECT_EQ(std::string(back, 4), "rows");
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_FALSE(fs::exists(name));
+}
+
 // A name that exists, a file or a folder, is passed over for the next number.
 TEST_F(TempFileTest, NeverReplacesWhatHasTheName) {
   std::ofstream(m_tmp.Path() / "PNG$700") << "someone's file";

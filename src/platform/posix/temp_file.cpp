@@ -38,7 +38,7 @@ int CreateUnnamedFile(const char* name) {
 }
 
 fioplatform::TempNameAttempt CreateFileOfNumber(const std::string& directory, LPCSTR prefix,
-                                                UINT number, LPSTR name, DWORD size, HANDLE* file) {
+                                                UINT number, LPSTR name, DWORD size, int* file) {
   const std::string path = directory + fioplatform::TempFileName(prefix, number);
   if (path.size() >= size) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -51,38 +51,52 @@ fioplatform::TempNameAttempt CreateFileOfNumber(const std::string& directory, LP
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : fiowin::Win32ErrorFromErrno(errno));
     return fioplatform::TempNameAttempt::kFailed;
   }
-  *file = fiowin::AdoptFileDescriptor(fd);
-  if (*file == INVALID_HANDLE_VALUE) return fioplatform::TempNameAttempt::kFailed;
+  *file = fd;
   path.copy(name, path.size());
   name[path.size()] = '\0';
   return fioplatform::TempNameAttempt::kCreated;
 }
 
-}  // namespace
-
-extern "C" HANDLE FioCreateTempFile(LPCSTR prefix, LPSTR name, DWORD size) {
+// The file's descriptor, or -1 with the last error set and name empty.
+int CreateTempDescriptor(LPCSTR prefix, LPSTR name, DWORD size) {
   if (name == nullptr || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
+    return -1;
   }
   name[0] = '\0';
   char directory[MAX_PATH];
   const DWORD length = FioGetTempDirectory(directory, sizeof directory);
   // A failure has set its own error.
-  if (length == 0) return INVALID_HANDLE_VALUE;
+  if (length == 0) return -1;
   if (length >= sizeof directory) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return INVALID_HANDLE_VALUE;
+    return -1;
   }
-  HANDLE file = INVALID_HANDLE_VALUE;
+  int fd = -1;
   try {
     fioplatform::CreateUnderFirstFreeNumber([&](UINT number) {
-      return CreateFileOfNumber(directory, prefix, number, name, size, &file);
+      return CreateFileOfNumber(directory, prefix, number, name, size, &fd);
     });
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   }
+  return fd;
+}
+
+}  // namespace
+
+extern "C" HANDLE FioCreateTempFile(LPCSTR prefix, LPSTR name, DWORD size) {
+  const int fd = CreateTempDescriptor(prefix, name, size);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  HANDLE file = fiowin::AdoptFileDescriptor(fd);
+  if (file == INVALID_HANDLE_VALUE) name[0] = '\0';
   return file;
+}
+
+// An HFILE is the descriptor itself.
+extern "C" HFILE FioCreateTempHfile(LPCSTR prefix, LPSTR name, DWORD size) {
+  const int fd = CreateTempDescriptor(prefix, name, size);
+  return fd < 0 ? HFILE_ERROR : fd;
 }
 
 extern "C" DWORD FioGetTempDirectory(LPSTR buffer, DWORD size) {

@@ -135,6 +135,13 @@ extern "C" HANDLE FioCreateTempFile(LPCSTR prefix, LPSTR name, DWORD size) {
   return file;
 }
 
+// An HFILE is the file's handle cut to 32 bits, as a Win32 handle always fits.
+extern "C" HFILE FioCreateTempHfile(LPCSTR prefix, LPSTR name, DWORD size) {
+  HANDLE file = FioCreateTempFile(prefix, name, size);
+  return file == INVALID_HANDLE_VALUE ? HFILE_ERROR
+                                      : static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
+}
+
 extern "C" DWORD FioGetTempDirectory(LPSTR buffer, DWORD size) {
   try {
     const std::wstring folder = TemporaryFolder();
