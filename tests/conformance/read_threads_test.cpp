@@ -163,6 +163,11 @@ void ExpectSameRead(const Read& actual, const Read& expected) {
   ExpectSameDeliveries(actual.deliveries, expected.deliveries, expected.deliveries.size());
 }
 
+// The deliveries at which a test counts the process's threads: the first and
+// every 128th, since a count is a call to the system (on Windows a snapshot of
+// every thread).
+bool IsCountingCall(size_t call) { return call % 128 == 0; }
+
 struct CorpusFile {
   std::string name;
   std::string path;
@@ -195,10 +200,20 @@ TEST(ReadThreadsTest, EveryThreadsSettingGivesTheSameDeliveries) {
     SCOPED_TRACE(*setting != '\0' ? setting : "no Threads key");
     CModuleSettingsFile file(setting);
     CLoadedModule module;
+    // One thread reads with Threads=1, at most two otherwise.
+    const int threadsBefore = ThreadsOfProcess();
+    const int allowed = setting == settings[0] ? threadsBefore : threadsBefore + 1;
+    int mostThreads = threadsBefore;
+    size_t calls = 0;
+    const Responder countThreads = [&](const RowDelivery&, CRowCollector&) {
+      if (IsCountingCall(calls++)) mostThreads = std::max(mostThreads, ThreadsOfProcess());
+      return kHostValue;
+    };
     for (size_t i = 0; i < corpus.size(); ++i) {
       SCOPED_TRACE(corpus[i].name);
       Read read;
-      const bool readable = ReadThrough(module, corpus[i].path, &read);
+      const bool readable = ReadThrough(module, corpus[i].path, &read, countThreads);
+      EXPECT_LE(mostThreads, allowed);
       if (setting == settings[0]) {
         inspected[i] = readable;
         first[i] = std::move(read);
@@ -306,8 +321,7 @@ TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
             module, path, &read,
             [&](const RowDelivery&, CRowCollector&) {
               otherThread = otherThread || std::this_thread::get_id() != host;
-              mostThreads = std::max(mostThreads, ThreadsOfProcess());
-              ++calls;
+              if (IsCountingCall(calls++)) mostThreads = std::max(mostThreads, ThreadsOfProcess());
               if (ending.atCall && calls == ending.atCallNumber) ending.atCall(hostFile);
               return ending.answer(calls, all);
             },
