@@ -321,7 +321,7 @@ TEST(DamagedImageDataReplay, StopsShortExactlyForTheDamagesItReaches) {
       std::vector<std::vector<uint8_t>> shownColor(kind.height);
       std::vector<std::vector<uint8_t>> shownAlpha(kind.height);
       for (const ReferenceDelivery& d : read.deliveries) {
-        (d.channel == kReferenceAlphaChannel ? shownAlpha : shownColor)[d.top] = d.bytes;
+        (d.channel == ROWCH_ALPHA ? shownAlpha : shownColor)[d.top] = d.bytes;
       }
       EXPECT_EQ(shownColor, image.colorRows);
       if (channels == 2) {

@@ -25,9 +25,6 @@
 #include "support/temp_directory.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/fault_injection.h"
 #include "support/unnamed_file.h"
 #endif
@@ -121,7 +118,8 @@ using Responder = std::function<int32_t(const RowDelivery&, CRowCollector&)>;
 
 // false when inspection refuses the file.
 bool ReadThrough(const CLoadedModule& module, const std::string& path, Read* read,
-                 const Responder& responder = {}, HFILE* hostFile = nullptr) {
+                 const Responder& responder = {},
+                 const std::function<void(HFILE)>& beforeRead = {}) {
   CHostFile file(path);
   EXPECT_TRUE(file.IsOpen()) << path;
   CInspectedRecord record(GlobalFromValue(module.getFileData(file.Get(), 0, 0, 0)));
@@ -130,7 +128,7 @@ bool ReadThrough(const CLoadedModule& module, const std::string& path, Read* rea
   collector.SetResponder(responder ? responder
                                    : [](const RowDelivery&, CRowCollector&) { return kHostValue; });
   _llseek(file.Get(), 0, 0);
-  if (hostFile != nullptr) *hostFile = file.Get();
+  if (beforeRead) beforeRead(file.Get());
   read->result = module.fileRead(file.Get(), 0, ValueFromGlobal(record.Get()), collector.Context(),
                                  CRowCollector::Callback(), 0);
   read->deliveries = collector.Deliveries();
@@ -245,9 +243,8 @@ struct Ending {
   Damage damage;
   // The host's answer to delivery number call (from 1), given the number of all deliveries.
   std::function<int32_t(size_t call, size_t all)> answer;
-  // Done at the given call before answering; nullptr when nothing is.
-  std::function<void(HFILE)> atCall;
-  size_t atCallNumber;
+  // Whether the host's file cannot be read past the point where the cut file ends.
+  bool readFailsMidway;
   std::function<std::shared_ptr<void>()> arrange;
 };
 
@@ -260,14 +257,12 @@ class ThreadCreationFailure {
   ~ThreadCreationFailure() { FioFailNthThreadCreation(0); }
 };
 
-// The host's handle now names a descriptor that cannot be read: every later
-// read of it fails as a device that gives up does.
-void MakeHandleUnreadable(HFILE file) {
-  const int writeOnly = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(writeOnly, 0);
-  ASSERT_EQ(dup2(writeOnly, file), file);
-  close(writeOnly);
-}
+// Reads of the host's file past offset fail, as a device that gives up does.
+class FileReadFailure {
+ public:
+  ~FileReadFailure() { FioFailFileReadsPast(HFILE_ERROR, 0); }
+  void Arm(HFILE file, long long offset) { FioFailFileReadsPast(file, offset); }
+};
 #endif
 
 TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
@@ -275,18 +270,16 @@ TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
   CModuleSettingsFile settings("Threads=2\n");
   CLoadedModule module;
   const Ending endings[] = {
-      {"success", Damage::kNone, AlwaysHostValue, nullptr, 0, nullptr},
+      {"success", Damage::kNone, AlwaysHostValue, false, nullptr},
       {"the host stops at the first row", Damage::kNone,
-       [](size_t call, size_t) { return call == 1 ? 0 : kHostValue; }, nullptr, 0, nullptr},
+       [](size_t call, size_t) { return call == 1 ? 0 : kHostValue; }, false, nullptr},
       {"the host stops a third of the way", Damage::kNone,
-       [](size_t call, size_t all) { return call == all / 3 ? -2 : kHostValue; }, nullptr, 0,
-       nullptr},
-      {"a wrong CRC midway", Damage::kWrongCrcMidway, AlwaysHostValue, nullptr, 0, nullptr},
-      {"the file ends midway", Damage::kCutMidway, AlwaysHostValue, nullptr, 0, nullptr},
+       [](size_t call, size_t all) { return call == all / 3 ? -2 : kHostValue; }, false, nullptr},
+      {"a wrong CRC midway", Damage::kWrongCrcMidway, AlwaysHostValue, false, nullptr},
+      {"the file ends midway", Damage::kCutMidway, AlwaysHostValue, false, nullptr},
 #ifndef _WIN32
-      {"the host's file cannot be read after the first row", Damage::kNone, AlwaysHostValue,
-       MakeHandleUnreadable, 1, nullptr},
-      {"no thread can be created", Damage::kNone, AlwaysHostValue, nullptr, 0,
+      {"the host's file cannot be read midway", Damage::kNone, AlwaysHostValue, true, nullptr},
+      {"no thread can be created", Damage::kNone, AlwaysHostValue, false,
        [] { return std::make_shared<ThreadCreationFailure>(1); }},
 #endif
   };
@@ -300,6 +293,12 @@ TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
                             [](const RowDelivery&, CRowCollector&) { return 1; }));
     ASSERT_EQ(whole.result, 1);
     const size_t all = whole.deliveries.size();
+    // Where the cut file ends, and what a read of it delivers.
+    const PngBytes cut = LargePng(kind, Damage::kCutMidway);
+    ReferenceRead cutRead;
+    std::string error;
+    ASSERT_TRUE(ReplayReferenceRead(cut, &cutRead, &error)) << error;
+    ASSERT_FALSE(cutRead.deliveries.empty());
     for (const Ending& ending : endings) {
       SCOPED_TRACE(ending.name);
       const PngBytes bytes =
@@ -313,19 +312,25 @@ TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
       int mostThreads = threadsBefore;
       size_t calls = 0;
       bool otherThread = false;
-      HFILE hostFile = HFILE_ERROR;
       Read read;
       {
         std::shared_ptr<void> arranged = ending.arrange ? ending.arrange() : nullptr;
+#ifndef _WIN32
+        FileReadFailure readFailure;
+#endif
         ASSERT_TRUE(ReadThrough(
             module, path, &read,
             [&](const RowDelivery&, CRowCollector&) {
               otherThread = otherThread || std::this_thread::get_id() != host;
               if (IsCountingCall(calls++)) mostThreads = std::max(mostThreads, ThreadsOfProcess());
-              if (ending.atCall && calls == ending.atCallNumber) ending.atCall(hostFile);
               return ending.answer(calls, all);
             },
-            &hostFile));
+            [&](HFILE file) {
+#ifndef _WIN32
+              if (ending.readFailsMidway) readFailure.Arm(file, static_cast<long long>(cut.size()));
+#endif
+              static_cast<void>(file);
+            }));
       }
       EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
       EXPECT_LE(mostThreads, threadsBefore + 1);
@@ -339,7 +344,6 @@ TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
       const std::vector<RowDelivery>& got = read.deliveries;
       if (ending.damage != Damage::kNone) {
         ReferenceRead expected;
-        std::string error;
         ASSERT_TRUE(ReplayReferenceRead(bytes, &expected, &error)) << error;
         ASSERT_FALSE(expected.complete);
         ASSERT_FALSE(expected.deliveries.empty());
@@ -355,11 +359,10 @@ TEST(ReadThreadsTest, EveryEndingLeavesNoThreadNorTemporaryFile) {
       if (stopsAt != 0) {
         EXPECT_EQ(read.result, ending.answer(stopsAt, all));
         EXPECT_EQ(got.size(), stopsAt);
-      } else if (ending.atCall) {
-        // A read that fails ends with the host's last answer, before the last row.
-        EXPECT_EQ(read.result, kHostValue);
-        EXPECT_GE(got.size(), ending.atCallNumber);
-        EXPECT_LT(got.size(), all);
+      } else if (ending.readFailsMidway) {
+        // No row that needs what could not be read: no more than the cut file gives.
+        EXPECT_EQ(read.result, got.empty() ? 0 : kHostValue);
+        EXPECT_LE(got.size(), cutRead.deliveries.size());
       } else {
         EXPECT_EQ(read.result, 1);
         EXPECT_EQ(got.size(), all);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "records/row_protocol.h"
 #include "support/png_builder.h"
 
 namespace {
@@ -321,7 +322,8 @@ class CImageDataInput {
   bool NextPiece(const uint8_t** data, size_t* size) {
     while (m_chunkLeft == 0) {
       if (m_inChunk && !FinishChunk()) return false;
-      if (m_file.size() - m_next < 8 || std::memcmp(&m_file[m_next + 4], "IDAT", 4) != 0) {
+      if (m_next > m_file.size() || m_file.size() - m_next < 8 ||
+          std::memcmp(&m_file[m_next + 4], "IDAT", 4) != 0) {
         return false;
       }
       m_inChunk = true;
@@ -397,8 +399,10 @@ class CRowInflater {
     return m_stream.avail_out == 0;
   }
 
-  // After the last row: one more step of the stream, which must give no
-  // byte and, where it ends, leave nothing over; then the chunk's CRC.
+  // After the last row: one more step of the stream (with one more piece of
+  // input when none is held), which must give no byte and, where the stream
+  // ends in it, leave nothing over. A stream whose end lies beyond that step
+  // is taken as ended and not followed further. Then the chunk's CRC.
   bool Finish() {
     if (!m_ended) {
       if (m_stream.avail_in == 0 && !TakeInput()) return false;
@@ -431,10 +435,10 @@ class CRowInflater {
   bool m_ended = false;
 };
 
-// The columns that a pass's pixel covers in libpng's display row: the blocks'
-// width from the pixel's column, and below the pass rows the rows that take
-// the last pass row again (every one in passes 0, 1, 3 and 5; the lower half
-// of each block in passes 2 and 4; none in pass 6).
+// How libpng's display row shows a pass: each pixel over the width of its
+// block from its own column on, and, below each pass row, the rows that show
+// that pass row again: all of them in passes 0, 1, 3 and 5, the lower half of
+// each block in passes 2 and 4, none in pass 6.
 constexpr uint32_t kDisplaySpan[7] = {8, 4, 4, 2, 2, 1, 1};
 
 bool PassRowRepeats(int pass, uint32_t y) {
@@ -490,9 +494,9 @@ class CShownImage {
     std::vector<uint8_t> alpha;
     HostRowsOf(m_header, &m_samples[uint64_t{y} * m_header.width * m_channels], &color, &alpha);
     const bool hasAlpha = !alpha.empty();
-    deliveries->push_back({static_cast<int32_t>(y), rowFlags, kReferenceColorChannel, color});
+    deliveries->push_back({static_cast<int32_t>(y), rowFlags, ROWCH_COLOR, color});
     if (hasAlpha) {
-      deliveries->push_back({static_cast<int32_t>(y), rowFlags, kReferenceAlphaChannel, alpha});
+      deliveries->push_back({static_cast<int32_t>(y), rowFlags, ROWCH_ALPHA, alpha});
     }
   }
 
@@ -506,9 +510,9 @@ class CShownImage {
 };
 
 int32_t ReplayRowFlags(int pass, int passCount, uint32_t y, uint32_t height) {
-  int32_t flags = 1;  // a row
-  if (pass == 0 && y == 0) flags |= 4;
-  if (pass == passCount - 1 && y == height - 1) flags |= 2;
+  int32_t flags = ROWF_ROW;
+  if (pass == 0 && y == 0) flags |= ROWF_FIRST;
+  if (pass == passCount - 1 && y == height - 1) flags |= ROWF_LAST;
   return flags;
 }
 

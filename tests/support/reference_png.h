@@ -29,11 +29,9 @@ bool DecodeReferencePng(const std::vector<uint8_t>& file, ReferenceImage* image,
                         std::string* error);
 bool DecodeReferencePngFile(const std::string& path, ReferenceImage* image, std::string* error);
 
-constexpr uint32_t kReferenceColorChannel = 0x00000007;
-constexpr uint32_t kReferenceAlphaChannel = 0x80000000;
-
-// One call of the host's row callback: the row, its flags, the channel and
-// the row's meaningful bytes (as ReferenceImage holds them).
+// One call of the host's row callback: the row, its flags (ROWF_), the channel
+// (ROWCH_COLOR or ROWCH_ALPHA) and the row's meaningful bytes (as
+// ReferenceImage holds them).
 struct ReferenceDelivery {
   int32_t top;
   int32_t rowFlags;
