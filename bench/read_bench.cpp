@@ -210,6 +210,15 @@ void KeepBest(BenchTimes start, BenchTimes* best) {
 
 constexpr BenchTimes kNoRunYet{1e9, 1e9, 1e9};
 
+// a / b in six columns; "-" where b is below the clock's step (Wine counts a
+// thread's CPU time in steps of 10 ms), which no ratio could be taken over.
+std::string Ratio(double a, double b) {
+  if (b <= 0) return "     -";
+  char text[32];
+  std::snprintf(text, sizeof text, "%6.3f", a / b);
+  return text;
+}
+
 // The best of each reader over runs that alternate between them. On a shared
 // machine a neighbour's load only ever adds time, and it comes and goes over
 // seconds; alternating exposes every reader to the same spells, and the best
@@ -237,11 +246,13 @@ void CompareAlternating(const std::string& path, const BenchImage& image, int ru
   }
   for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
     const BenchTimes& module = bestModule[t];
-    std::printf("  %-16s %7d %8.1f %8.1f %6.3f %6.3f %6.3f %8.1f %7.3f\n",
+    std::printf("  %-16s %7d %8.1f %8.1f %s %s %s %8.1f %7.3f\n",
                 std::filesystem::path(path).stem().string().c_str(), kThreadCounts[t],
-                module.real * 1e3, bestLibpng.real * 1e3, module.real / bestLibpng.real,
-                module.cpu / bestLibpng.cpu, module.processCpu / bestLibpng.processCpu,
-                bestInflate.real * 1e3, module.real / bestInflate.real);
+                module.real * 1e3, bestLibpng.real * 1e3,
+                Ratio(module.real, bestLibpng.real).c_str(),
+                Ratio(module.cpu, bestLibpng.cpu).c_str(),
+                Ratio(module.processCpu, bestLibpng.processCpu).c_str(), bestInflate.real * 1e3,
+                module.real / bestInflate.real);
   }
 }
 
