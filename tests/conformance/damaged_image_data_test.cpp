@@ -34,11 +34,13 @@ struct ImageKind {
 
 // Where the module's transformations differ: 1-bit grey stays packed, 16-bit
 // samples lose their low byte and alpha goes to a row of its own, palette
-// indexes are unpacked; each plain and interlaced.
+// indexes are unpacked; each plain and interlaced. And two images of 2.5 to 5
+// MB of rows, large enough for a read to be worth a second processor.
 const ImageKind kKinds[] = {
-    {"grey1", 61, 37, 1, 0, false},    {"grey1_adam7", 61, 37, 1, 0, true},
-    {"rgba16", 23, 17, 16, 6, false},  {"rgba16_adam7", 23, 18, 16, 6, true},
-    {"palette4", 33, 19, 4, 3, false}, {"palette4_adam7", 33, 19, 4, 3, true},
+    {"grey1", 61, 37, 1, 0, false},           {"grey1_adam7", 61, 37, 1, 0, true},
+    {"rgba16", 23, 17, 16, 6, false},         {"rgba16_adam7", 23, 18, 16, 6, true},
+    {"palette4", 33, 19, 4, 3, false},        {"palette4_adam7", 33, 19, 4, 3, true},
+    {"rgba8_large", 1024, 1100, 8, 6, false}, {"rgb8_adam7_large", 1100, 800, 8, 2, true},
 };
 
 struct Chunk {
