@@ -15,6 +15,11 @@ double ThreadCpuSeconds() {
   GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user);
   return Seconds(kernel) + Seconds(user);
 }
+double ProcessCpuSeconds() {
+  FILETIME creation, exit, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+  return Seconds(kernel) + Seconds(user);
+}
 }  // namespace
 #else
 #include <time.h>
@@ -25,12 +30,17 @@ double ThreadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
   return cpu.tv_sec + cpu.tv_nsec * 1e-9;
 }
+double ProcessCpuSeconds() {
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  return cpu.tv_sec + cpu.tv_nsec * 1e-9;
+}
 }  // namespace
 #endif
 
 BenchTimes BenchNow() {
   const auto real = std::chrono::steady_clock::now().time_since_epoch();
-  return {std::chrono::duration<double>(real).count(), ThreadCpuSeconds()};
+  return {std::chrono::duration<double>(real).count(), ThreadCpuSeconds(), ProcessCpuSeconds()};
 }
 
 std::filesystem::path MakeBenchDirectory(const char* stem) {

@@ -19,9 +19,40 @@ uint8_t PatternSample(uint32_t x, uint32_t y, int channel) {
   return static_cast<uint8_t>((x + 2 * y + 64 * channel) / 16 + (hash >> 29));
 }
 
+// The gradient with four bits of noise that has no pattern deflate could find.
+uint8_t GrainSample(uint32_t x, uint32_t y, int channel) {
+  uint32_t hash = x * 0x9E3779B1u + y * 0x85EBCA77u + static_cast<uint32_t>(channel) * 0xC2B2AE3Du;
+  hash ^= hash >> 15;
+  hash *= 0x2C1B3C6Du;
+  hash ^= hash >> 12;
+  return static_cast<uint8_t>((x + 2 * y + 64 * channel) / 16 + (hash >> 28));
+}
+
+// Fields of 256 x 192 pixels in one of five colours, every other one with rows
+// of dark marks: 10 rows of marks, 10 rows of background.
+uint8_t ScreenSample(uint32_t x, uint32_t y, int channel) {
+  const uint32_t field = (x / 256 + 3 * (y / 192)) % 5;
+  const bool mark = field % 2 == 0 && y % 20 < 10 && (x * 7 + y * 3) % 11 < 4;
+  if (mark) return static_cast<uint8_t>(20 + 10 * channel);
+  return static_cast<uint8_t>(90 + field * 30 + channel * 17);
+}
+
+uint8_t Sample(BenchPattern pattern, uint32_t x, uint32_t y, int channel) {
+  switch (pattern) {
+    case BenchPattern::kGrain:
+      return GrainSample(x, y, channel);
+    case BenchPattern::kScreen:
+      return ScreenSample(x, y, channel);
+    default:
+      return PatternSample(x, y, channel);
+  }
+}
+
 void FillRow(std::vector<png_byte>& row, uint32_t y, const BenchImage& image, int channels) {
   for (uint32_t x = 0; x < image.width; ++x) {
-    for (int c = 0; c < channels; ++c) row[size_t{x} * channels + c] = PatternSample(x, y, c);
+    for (int c = 0; c < channels; ++c) {
+      row[size_t{x} * channels + c] = Sample(image.pattern, x, y, c);
+    }
   }
 }
 
@@ -32,6 +63,7 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, const BenchImage& im
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_compression_level(png, image.compressionLevel);
+  if (image.paethRows) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_set_IHDR(png, info, image.width, image.height, 8, image.colorType,
                image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

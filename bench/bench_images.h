@@ -6,14 +6,22 @@
 #include <cstdint>
 #include <string>
 
+// Smooth gradients with a little noise, which compress about 100 : 1 (RGB at
+// level 6). A photograph with its grain: the same gradients with four bits of
+// noise that deflate finds no pattern in, 1.7 : 1. A screen: flat fields with
+// lines of sharp marks, as windows of text are.
+enum class BenchPattern { kSmooth, kGrain, kScreen };
+
 struct BenchImage {
   uint32_t width;
   uint32_t height;
   int colorType;  // PNG_COLOR_TYPE_RGB or PNG_COLOR_TYPE_RGB_ALPHA
   bool interlaced;
   int compressionLevel;
+  BenchPattern pattern = BenchPattern::kSmooth;
+  // Every row filtered with Paeth, where libpng would choose the filter row by row.
+  bool paethRows = false;
 };
 
-// Writes a smooth pattern with a little noise, so that it compresses as a
-// photograph rather than as a flat fill; false when the file cannot be written.
+// Writes the image's pattern; false when the file cannot be written.
 bool WriteBenchImage(const std::string& path, const BenchImage& image);

@@ -1,20 +1,30 @@
-// Reading large images through ReadPngFile, side by side with a bare libpng
-// loop that does the same work: the same transformations, the colour row with
-// alpha removed and the alpha row split off, into the same host callback.
-// It prints the best times of runs that alternate between the two, and the
-// module's time relative to the bare loop's.
+// Reading images through ReadPngFile, side by side with a bare libpng loop
+// that does the same work: the same transformations, the colour row with alpha
+// removed and the alpha row split off, into the same host callback. The module
+// reads with its Threads setting at 1 and at 2. Beside them the floor: zlib's
+// inflate alone over the image's IDAT data joined, the one part of a read that
+// no second processor can share. It prints the best times of runs that
+// alternate between all of them, the module's time relative to the bare
+// loop's, and relative to the floor.
+//
+//   read_bench [runs]      default 9
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench_clock.h"
 #include "bench_images.h"
+#include "frame/settings.h"
 #include "read/image_reader.h"
 #include "records/host_records.h"
 
@@ -50,12 +60,25 @@ struct NamedImage {
   const char* name;
   BenchImage image;
 };
+constexpr BenchPattern kGrain = BenchPattern::kGrain;
+constexpr BenchPattern kScreen = BenchPattern::kScreen;
 constexpr NamedImage kImages[] = {
     {"rgba", {4000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, false, 6}},
     {"rgb", {4000, 3000, PNG_COLOR_TYPE_RGB, false, 6}},
     {"rgba_interlaced", {4000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, true, 6}},
     {"rgb_interlaced", {4000, 3000, PNG_COLOR_TYPE_RGB, true, 6}},
+    {"photo_rgb", {4000, 3000, PNG_COLOR_TYPE_RGB, false, 6, kGrain}},
+    {"photo_rgba", {4000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, false, 6, kGrain}},
+    {"photo_rgba_adam7", {4000, 3000, PNG_COLOR_TYPE_RGB_ALPHA, true, 6, kGrain}},
+    {"photo_paeth", {4000, 3000, PNG_COLOR_TYPE_RGB, false, 6, kGrain, true}},
+    {"screen", {4000, 3000, PNG_COLOR_TYPE_RGB, false, 6, kScreen}},
+    {"photo_rgb_small", {1024, 768, PNG_COLOR_TYPE_RGB, false, 6, kGrain}},
+    {"photo_rgba_small", {1024, 768, PNG_COLOR_TYPE_RGB_ALPHA, false, 6, kGrain}},
+    {"screen_small", {1024, 768, PNG_COLOR_TYPE_RGB, false, 6, kScreen}},
 };
+
+// The module's Threads setting for the reads of each line.
+constexpr int32_t kThreadCounts[] = {1, 2};
 
 HostImage MakeHostImage(const BenchImage& image) {
   HostImage host;
@@ -141,57 +164,136 @@ bool ReadWithBareLibpng(const std::string& path, HostImage& host) {
   return read;
 }
 
+// The image data of a PNG file: its IDAT chunks' data joined; empty when the
+// file cannot be read.
+std::vector<uint8_t> ImageDataOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  std::vector<uint8_t> data;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length = size_t{file[at]} << 24 | size_t{file[at + 1]} << 16 |
+                          size_t{file[at + 2]} << 8 | file[at + 3];
+    if (length > file.size() - at - 12) break;
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
+      data.insert(data.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+    }
+    at += length + 12;
+  }
+  return data;
+}
+
+// Inflates the whole stream into a window that each step overwrites, as a
+// reader that hands the bytes on would; false unless the stream ends whole.
+bool InflateAlone(const std::vector<uint8_t>& data) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  std::vector<uint8_t> window(1 << 16);
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = window.data();
+    stream.avail_out = static_cast<uInt>(window.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+  }
+  inflateEnd(&stream);
+  return status == Z_STREAM_END;
+}
+
+void KeepBest(BenchTimes start, BenchTimes* best) {
+  const BenchTimes end = BenchNow();
+  best->real = std::min(best->real, end.real - start.real);
+  best->cpu = std::min(best->cpu, end.cpu - start.cpu);
+  best->processCpu = std::min(best->processCpu, end.processCpu - start.processCpu);
+}
+
+constexpr BenchTimes kNoRunYet{1e9, 1e9, 1e9};
+
+// a / b in six columns; "-" where b is below the clock's step (Wine counts a
+// thread's CPU time in steps of 10 ms), which no ratio could be taken over.
+std::string Ratio(double a, double b) {
+  if (b <= 0) return "     -";
+  char text[32];
+  std::snprintf(text, sizeof text, "%6.3f", a / b);
+  return text;
+}
+
 // The best of each reader over runs that alternate between them. On a shared
 // machine a neighbour's load only ever adds time, and it comes and goes over
-// seconds; alternating exposes both readers to the same spells, and the best
+// seconds; alternating exposes every reader to the same spells, and the best
 // times are the readers' own cost.
 void CompareAlternating(const std::string& path, const BenchImage& image, int runs) {
   HostImage host = MakeHostImage(image);
-  BenchTimes bestModule{1e9, 1e9};
-  BenchTimes bestLibpng{1e9, 1e9};
-  auto keepBest = [](BenchTimes start, BenchTimes* best) {
-    const BenchTimes end = BenchNow();
-    best->real = std::min(best->real, end.real - start.real);
-    best->cpu = std::min(best->cpu, end.cpu - start.cpu);
-  };
+  const std::vector<uint8_t> imageData = ImageDataOf(path);
+  BenchTimes bestModule[std::size(kThreadCounts)];
+  std::fill(std::begin(bestModule), std::end(bestModule), kNoRunYet);
+  BenchTimes bestLibpng = kNoRunYet;
+  BenchTimes bestInflate = kNoRunYet;
   for (int run = 0; run < runs; ++run) {
+    for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
+      CurrentPngSettings().threads = kThreadCounts[t];
+      const BenchTimes start = BenchNow();
+      ReadWithModule(path, image, host);
+      KeepBest(start, &bestModule[t]);
+    }
     BenchTimes start = BenchNow();
-    ReadWithModule(path, image, host);
-    keepBest(start, &bestModule);
-    start = BenchNow();
     ReadWithBareLibpng(path, host);
-    keepBest(start, &bestLibpng);
+    KeepBest(start, &bestLibpng);
+    start = BenchNow();
+    InflateAlone(imageData);
+    KeepBest(start, &bestInflate);
   }
-  std::printf("  %-16s %8.1f %8.1f %6.3f %6.3f\n",
-              std::filesystem::path(path).stem().string().c_str(), bestModule.real * 1e3,
-              bestLibpng.real * 1e3, bestModule.real / bestLibpng.real,
-              bestModule.cpu / bestLibpng.cpu);
+  for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
+    const BenchTimes& module = bestModule[t];
+    std::printf("  %-16s %7d %8.1f %8.1f %s %s %s %8.1f %7.3f\n",
+                std::filesystem::path(path).stem().string().c_str(), kThreadCounts[t],
+                module.real * 1e3, bestLibpng.real * 1e3,
+                Ratio(module.real, bestLibpng.real).c_str(),
+                Ratio(module.cpu, bestLibpng.cpu).c_str(),
+                Ratio(module.processCpu, bestLibpng.processCpu).c_str(), bestInflate.real * 1e3,
+                module.real / bestInflate.real);
+  }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+  if (runs < 1) {
+    std::fprintf(stderr, "usage: read_bench [runs]\n");
+    return 2;
+  }
   const std::filesystem::path directory = MakeBenchDirectory("readbench");
-  constexpr int kAlternatingRuns = 9;
   std::printf(
-      "best of %d alternating runs: module and bare libpng ms, module / libpng\n"
-      "  %-16s %8s %8s %6s %6s\n",
-      kAlternatingRuns, "", "module", "libpng", "real", "cpu");
+      "best of %d alternating runs, ms: the module at each Threads setting, the bare libpng loop,\n"
+      "module / libpng (real, the reading thread's cpu, the process's cpu), zlib's inflate\n"
+      "alone over the image data, and module / inflate (real)\n"
+      "  %-16s %7s %8s %8s %6s %6s %6s %8s %7s\n",
+      runs, "", "threads", "module", "libpng", "real", "cpu", "proc", "inflate", "/infl");
   for (const NamedImage& named : kImages) {
     const std::string path = (directory / (std::string(named.name) + ".png")).string();
     if (!WriteBenchImage(path, named.image)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 2;
     }
-    // Both readers must give the same image, or the comparison means nothing.
-    HostImage viaModule = MakeHostImage(named.image);
+    // Every reader must give the same image, or the comparison means nothing.
     HostImage viaLibpng = MakeHostImage(named.image);
-    if (!ReadWithModule(path, named.image, viaModule) || !ReadWithBareLibpng(path, viaLibpng) ||
-        viaModule.color != viaLibpng.color || viaModule.alpha != viaLibpng.alpha) {
-      std::fprintf(stderr, "%s: the module and libpng disagree\n", named.name);
+    if (!ReadWithBareLibpng(path, viaLibpng) || !InflateAlone(ImageDataOf(path))) {
+      std::fprintf(stderr, "%s: libpng or zlib cannot read it\n", named.name);
       return 1;
     }
-    CompareAlternating(path, named.image, kAlternatingRuns);
+    for (int32_t threads : kThreadCounts) {
+      CurrentPngSettings().threads = threads;
+      HostImage viaModule = MakeHostImage(named.image);
+      if (!ReadWithModule(path, named.image, viaModule) || viaModule.color != viaLibpng.color ||
+          viaModule.alpha != viaLibpng.alpha) {
+        std::fprintf(stderr, "%s: the module with %d threads and libpng disagree\n", named.name,
+                     threads);
+        return 1;
+      }
+    }
+    CompareAlternating(path, named.image, runs);
     std::fflush(stdout);
   }
   std::filesystem::remove_all(directory);

@@ -1,5 +1,5 @@
-// Test hooks of libfiowin: allocation and thread creation failures on demand, so that every
-// allocation of an operation can be made to fail in turn. POSIX build only.
+// Test hooks of libfiowin: allocation, thread creation and file read failures on demand, so
+// that every allocation of an operation can be made to fail in turn. POSIX build only.
 #pragma once
 
 #ifndef _WIN32
@@ -16,5 +16,9 @@ size_t FioTakeLargestAllocation(void);
 // Makes the nth CreateThread from now fail as the system would when out of
 // threads; 0 disables the injection.
 void FioFailNthThreadCreation(long nth);
+// Makes every _lread of file that would reach past byte offset fail, reading
+// nothing, as a device that gives up does (ERROR_READ_FAULT); HFILE_ERROR as
+// the file disables the injection.
+void FioFailFileReadsPast(int file, long long offset);
 }
 #endif

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/fault_injection.h"
 #include "platform/win32.h"
 #include "scoped_environment.h"
 
@@ -46,6 +47,46 @@ TEST(Hfile, SeekBeforeTheStartFailsAndStaysPut) {
   EXPECT_EQ(_llseek(file, 0, 1), 1);
   EXPECT_EQ(_llseek(file, 0, 3), HFILE_ERROR);
   EXPECT_EQ(_lclose(file), 0);
+}
+
+// The test hook: reads of one file that would pass an offset fail and read
+// nothing; reads that end at or before it, and other files' reads, go on.
+TEST(Hfile, ReadsPastAnInjectedOffsetFail) {
+  ScopedTempDir dir;
+  const std::string path = dir / "image.dat";
+  WriteAll(path, "0123456789");
+  HFILE file = _lopen(path.c_str(), OF_READ);
+  HFILE other = _lopen(path.c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  ASSERT_NE(other, HFILE_ERROR);
+  FioFailFileReadsPast(file, 6);
+  constexpr UINT kFailed = static_cast<UINT>(HFILE_ERROR);
+  const struct {
+    LONG from;
+    UINT bytes;
+    UINT result;
+    const char* read;
+  } cases[] = {
+      {0, 6, 6, "012345"}, {2, 4, 4, "2345"},   {0, 7, kFailed, ""},
+      {5, 2, kFailed, ""}, {6, 1, kFailed, ""}, {6, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " + " << c.bytes);
+    ASSERT_EQ(_llseek(file, c.from, 0), c.from);
+    char buffer[16] = {};
+    SetLastError(kSentinelError);
+    EXPECT_EQ(_lread(file, buffer, c.bytes), c.result);
+    EXPECT_EQ(std::string(buffer), c.read);
+    EXPECT_EQ(GetLastError(),
+              c.result == kFailed ? static_cast<DWORD>(ERROR_READ_FAULT) : kSentinelError);
+  }
+  char buffer[16] = {};
+  EXPECT_EQ(_lread(other, buffer, sizeof buffer), 10u);
+  FioFailFileReadsPast(HFILE_ERROR, 0);
+  ASSERT_EQ(_llseek(file, 0, 0), 0);
+  EXPECT_EQ(_lread(file, buffer, sizeof buffer), 10u);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(_lclose(other), 0);
 }
 
 TEST(Hfile, CreateTruncatesAnExistingFile) {

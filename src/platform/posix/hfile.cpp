@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
+#include "../fault_injection.h"
 #include "../win32.h"
 #include "descriptor_io.h"
 #include "last_error.h"
@@ -15,6 +17,16 @@ namespace {
 
 constexpr int kAccessModes[] = {O_RDONLY, O_WRONLY, O_RDWR};
 constexpr int kSeekOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+
+// The test hook's file and the offset that its reads must not pass.
+std::atomic<HFILE> failingFile{HFILE_ERROR};
+std::atomic<long long> failingPast{0};
+
+bool ReadIsRefused(HFILE file, UINT bytes) {
+  if (file == HFILE_ERROR || file != failingFile.load()) return false;
+  const off_t position = lseek(file, 0, SEEK_CUR);
+  return position >= 0 && position + static_cast<long long>(bytes) > failingPast.load();
+}
 
 HFILE FailWith(DWORD error) {
   SetLastError(error);
@@ -60,6 +72,7 @@ HFILE _lcreat(LPCSTR path, int /*attributes*/) {
 
 UINT _lread(HFILE file, LPVOID buffer, UINT bytes) {
   if (buffer == nullptr && bytes > 0) return fiowin::FailWith(ERROR_INVALID_PARAMETER);
+  if (fiowin::ReadIsRefused(file, bytes)) return fiowin::FailWith(ERROR_READ_FAULT);
   size_t done = 0;
   if (!fiowin::ReadFully(file, buffer, bytes, &done)) {
     return fiowin::FailWith(fiowin::Win32ErrorFromErrno(errno));
@@ -87,6 +100,11 @@ HFILE _lclose(HFILE file) {
     return fiowin::FailWith(fiowin::Win32ErrorFromErrno(errno));
   }
   return 0;
+}
+
+void FioFailFileReadsPast(int file, long long offset) {
+  fiowin::failingPast = offset;
+  fiowin::failingFile = file;
 }
 
 }  // extern "C"
