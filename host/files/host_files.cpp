@@ -5,8 +5,8 @@
 
 #include "host/files/console.h"
 #include "host/files/file_errors.h"
-#include "host/host_failure.h"
 #include "host/files/host_paths.h"
+#include "host/host_failure.h"
 
 namespace {
 
@@ -36,24 +36,6 @@ COpenFile OpenInputFile(const std::string& path) {
 
 std::string InputName(const std::string& path) {
   return path == kStandardInputName ? "standard input" : path;
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  COpenFile file;
-  const HFILE handle =
-      path == kStandardInputName ? StandardInputFile() : (file = OpenInputFile(path)).Get();
-  std::vector<uint8_t> bytes;
-  // A pipe may give less than was asked before its end: only 0 ends the input.
-  for (;;) {
-    size_t size = bytes.size();
-    bytes.resize(size + kReadChunkBytes);
-    UINT got = _lread(handle, bytes.data() + size, kReadChunkBytes);
-    if (got == static_cast<UINT>(HFILE_ERROR)) {
-      ThrowUnusable(InputName(path), "cannot read: " + DescribeFileError(GetLastError()));
-    }
-    bytes.resize(size + got);
-    if (got == 0) return bytes;
-  }
 }
 
 COutputFile::COutputFile(const std::string& path)

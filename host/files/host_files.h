@@ -20,13 +20,8 @@ constexpr char kStandardInputName[] = "-";
 // The name messages use for an input: the path, or "standard input".
 std::string InputName(const std::string& path);
 
-
 // Opens a file to read; throws an unusable-input failure naming it.
 COpenFile OpenInputFile(const std::string& path);
-
-// The whole file, or all of standard input for "-"; throws an unusable-input
-// failure naming it.
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // An output file, begun at construction, or standard output. A file is
 // written under a temporary name and takes the output's place only when
