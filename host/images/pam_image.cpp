@@ -279,8 +279,8 @@ size_t CByteStream::Read(uint8_t* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     if (m_next == m_end) {
-      // What the buffer could not hold goes straight to its place.
-      if (size - done >= kBufferBytes) {
+      // A page or more goes straight to its place, without a copy through the buffer.
+      if (size - done >= kDirectReadBytes) {
         const size_t got = ReadFromSource(data + done, size - done);
         if (got == 0) break;
         done += got;

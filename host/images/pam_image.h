@@ -54,6 +54,7 @@ class CByteStream {
   uint64_t Taken() const { return m_fromSource - (m_end - m_next); }
 
   static constexpr size_t kBufferBytes = 64 * 1024;
+  static constexpr size_t kDirectReadBytes = 4096;
 
  private:
   size_t ReadFromSource(uint8_t* data, size_t size);
