@@ -317,11 +317,12 @@ CPnmReader::CPnmReader(CByteStream& stream) : m_stream(stream) {
   m_rowBytes = RasterRowBytes(format);
   m_piece.resize(kPieceBytes);
   // A row of samples must fit in memory, and so must a row read in place.
-  SIZE_T rowBytes = 0;
-  if (!FitsSize(uint64_t{m_width} * format.channels, &m_rowSamples, PTRDIFF_MAX) ||
+  SIZE_T rowSamples = 0, rowBytes = 0;
+  if (!FitsSize(uint64_t{m_width} * format.channels, &rowSamples, PTRDIFF_MAX) ||
       !FitsSize(m_rowBytes, &rowBytes, PTRDIFF_MAX)) {
     RefuseAfterRaster("image too large");
   }
+  m_rowSamples = rowSamples;
 }
 
 void CPnmReader::ReadRow(uint8_t* row) {
@@ -372,7 +373,7 @@ PnmImage ParsePnm(std::span<const uint8_t> data) {
   size_t offset = 0;
   CByteStream stream([&](uint8_t* out, size_t size) {
     const size_t part = std::min(size, data.size() - offset);
-    std::memcpy(out, data.data() + offset, part);
+    if (part != 0) std::memcpy(out, data.data() + offset, part);
     offset += part;
     return part;
   });

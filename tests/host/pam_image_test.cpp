@@ -230,7 +230,7 @@ TEST(ParsePnm, RefusesTruncatedAndOutOfRangeRasters) {
 ByteSource Trickle(const std::vector<uint8_t>& file) {
   return [&file, offset = size_t{0}, turn = size_t{0}](uint8_t* data, size_t size) mutable {
     const size_t part = std::min({size, file.size() - offset, 1 + turn++ % 7});
-    std::memcpy(data, file.data() + offset, part);
+    if (part != 0) std::memcpy(data, file.data() + offset, part);
     offset += part;
     return part;
   };
