@@ -105,6 +105,7 @@ EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request)
   const HFILE handle =
       path == kStandardInputName ? StandardInputFile() : (file = OpenInputFile(path)).Get();
   CByteStream stream([&](uint8_t* data, size_t size) -> size_t {
+    // A request stays well below HFILE_ERROR, all ones, which a count could be taken for.
     const UINT part = static_cast<UINT>(std::min<size_t>(size, UINT_MAX / 2));
     const UINT got = _lread(handle, data, part);
     if (got == static_cast<UINT>(HFILE_ERROR)) {

@@ -207,6 +207,11 @@ uint8_t ScaleSample(uint32_t value, uint32_t maxval) {
 
 constexpr char kSampleProblem[] = "sample exceeds MAXVAL";
 
+CInputProblem TruncatedProblem(uint64_t needed, uint64_t has) {
+  return CInputProblem("truncated: the raster needs " + std::to_string(needed) +
+                       " bytes, the file has " + std::to_string(has));
+}
+
 // A row is read from the file in pieces of at most this many bytes, an even
 // count, so that no two-byte sample is ever split between pieces.
 constexpr size_t kPieceBytes = 64 * 1024;
@@ -364,10 +369,7 @@ void CPnmReader::ReadRaster(uint8_t* data, size_t size) {
   if (got < size) RefuseTruncated();
 }
 
-void CPnmReader::RefuseTruncated() {
-  throw CInputProblem("truncated: the raster needs " + std::to_string(m_rasterBytes) +
-                      " bytes, the file has " + std::to_string(m_rasterRead));
-}
+void CPnmReader::RefuseTruncated() { throw TruncatedProblem(m_rasterBytes, m_rasterRead); }
 
 PnmImage ParsePnm(std::span<const uint8_t> data) {
   size_t offset = 0;
@@ -378,14 +380,14 @@ PnmImage ParsePnm(std::span<const uint8_t> data) {
     return part;
   });
   CPnmReader reader(stream);
-  // The image's memory is taken only for a file that holds its raster: the
-  // reader names a short one.
-  if (reader.RasterBytes() > data.size() - stream.Taken()) reader.RefuseAfterRaster("");
+  // The image's memory is taken only for a file that holds its raster.
+  const uint64_t available = data.size() - stream.Taken();
+  if (reader.RasterBytes() > available) throw TruncatedProblem(reader.RasterBytes(), available);
   uint64_t sampleCount = 0;
   SIZE_T size = 0;
   if (!CheckedMultiply(reader.RowSamples(), reader.Height(), &sampleCount) ||
       !FitsSize(sampleCount, &size, PTRDIFF_MAX)) {
-    reader.RefuseAfterRaster("image too large");
+    throw CInputProblem("image too large");
   }
   PnmImage image;
   image.kind = reader.Kind();
