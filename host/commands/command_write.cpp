@@ -60,10 +60,10 @@ WriteRequest ParseWriteRequest(const CommandArgs& args) {
   return request;
 }
 
-// The host's rows of the image, read from the file a row at a time: no more
-// than a row of the file is held beside them. Whatever is found wrong with
-// the image is told only once the file has been read through, so that a
-// short or malformed file is always named as such.
+// The host's rows of the image, read from the file a row at a time: beside
+// them, no more than 128 KiB of the file and a row of samples are held. Whatever is found wrong
+// with the image is told only once the file has been read through, so that a short or malformed
+// file is always named as such.
 EncodedImage ReadRows(CPnmReader& reader, const WriteRequest& request) {
   const WriteType& type = request.type ? *request.type : DefaultWriteType(reader.Kind());
   const bool keepAlpha = HasAlphaChannel(reader.Kind()) && !request.dropAlpha;

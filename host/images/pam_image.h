@@ -69,11 +69,11 @@ class CByteStream {
   uint64_t m_fromSource = 0;
 };
 
-// A netpbm file read a row at a time from a stream, with no more than a
-// row of it held. Throws CInputProblem for a malformed, truncated or
-// unsupported input, in the same words and order as ParsePnm: a raster that
-// ends early is named so, before a sample beyond MAXVAL and before anything a
-// caller finds wrong with the image (RefuseAfterRaster).
+// A netpbm file read a row at a time from a stream, holding no more of it than
+// the stream's buffer and a piece of a row (64 KiB each). Throws CInputProblem for a malformed,
+// truncated or unsupported input, in the same words and order as ParsePnm: a raster that ends early
+// is named so, before a sample beyond MAXVAL and before anything a caller finds wrong with the
+// image (RefuseAfterRaster).
 class CPnmReader {
  public:
   // Reads and checks the header.
