@@ -114,10 +114,14 @@ EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request)
     return got;
   });
   RefusePngInput(name, stream);
-  return ReportInputProblems(name, [&] {
+  EncodedImage encoded = ReportInputProblems(name, [&] {
     CPnmReader reader(stream);
     return ReadRows(reader, request);
   });
+  // Standard input is read to its end, so that a program writing more than
+  // the image into the pipe (a stream of several images) is not cut off.
+  if (path == kStandardInputName) stream.SkipToEnd();
+  return encoded;
 }
 
 // The record a host passes to tfDLLFileWrite for the image.

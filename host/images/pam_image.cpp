@@ -301,6 +301,12 @@ size_t CByteStream::Read(uint8_t* data, size_t size) {
   return done;
 }
 
+void CByteStream::SkipToEnd() {
+  m_next = m_end = 0;
+  while (ReadFromSource(m_buffer.data(), kBufferBytes) != 0) {
+  }
+}
+
 CPnmReader::CPnmReader(CByteStream& stream) : m_stream(stream) {
   const std::span<const uint8_t> magic = stream.Peek(2);
   if (magic.size() < 2 || magic[0] != 'P') throw CInputProblem("not a PAM or PNM file");

@@ -50,6 +50,8 @@ class CByteStream {
   void SkipByte() { ++m_next; }
   // Reads up to size bytes into data and returns how many: fewer only at the end.
   size_t Read(uint8_t* data, size_t size);
+  // Reads the input to its end, keeping none of it.
+  void SkipToEnd();
   // The bytes read so far.
   uint64_t Taken() const { return m_fromSource - (m_end - m_next); }
 

@@ -385,6 +385,15 @@ TEST_F(FiohostWriteTest, WriteTakesStandardInput) {
   RunOk({"read", "piped.png", "piped.pam"});
   EXPECT_TRUE(ReadFile("piped.pam") == ReadFile("file.pam"));
   EXPECT_TRUE(ReadFile("piped.pam") == ReadFile("in.pam"));
+  // What follows the image in the pipe is read too, so that its writer, with
+  // more to write than the pipe holds, finishes.
+  const ProcessResult followed =
+      Run({"write", "-", "followed.png"},
+          "(cat in.pam in.pam && head -c 300000 /dev/zero && echo all >written) |");
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  EXPECT_TRUE(fs::exists(Work("written")));
+  RunOk({"read", "followed.png", "followed.pam"});
+  EXPECT_TRUE(ReadFile("followed.pam") == ReadFile("in.pam"));
 }
 
 // The input is read a row at a time, from a file or a pipe; whatever its image

@@ -388,6 +388,19 @@ TEST(CByteStream, PeeksWithoutTakingAndReadsAcrossItsBuffer) {
   EXPECT_EQ(stream.Peek(4).size(), 0u);
 }
 
+TEST(CByteStream, SkipsToTheEndFromAnywhere) {
+  std::vector<uint8_t> file(2 * CByteStream::kBufferBytes + 3, 5);
+  for (size_t first : {size_t{0}, size_t{1}, CByteStream::kBufferBytes + 1, file.size()}) {
+    SCOPED_TRACE(first);
+    CByteStream stream(Trickle(file));
+    std::vector<uint8_t> part(first);
+    ASSERT_EQ(stream.Read(part.data(), first), first);
+    stream.SkipToEnd();
+    EXPECT_EQ(stream.Taken(), file.size());
+    EXPECT_EQ(stream.PeekByte(), -1);
+  }
+}
+
 TEST(FormatPam, WritesAHeaderThatReadsBack) {
   PnmImage image;
   image.kind = ImageKind::kRgbAlpha;
