@@ -38,13 +38,9 @@ uint16_t HiColorValue(RgbColor c) {
   return static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
 }
 
-// The red, green and blue samples of a row of a colour image, in one pass over the row.
-void CopyColorSamples(const uint8_t* source, size_t channels, uint32_t width, uint8_t* row) {
-  if (channels == 3) {
-    std::memcpy(row, source, size_t{width} * 3);
-    return;
-  }
-  for (size_t x = 0; x < width; ++x, source += channels, row += 3) {
+// The red, green and blue samples of a row of RGB_ALPHA samples, in one pass over the row.
+void CopyColorSamples(const uint8_t* source, uint32_t width, uint8_t* row) {
+  for (size_t x = 0; x < width; ++x, source += 4, row += 3) {
     row[0] = source[0];
     row[1] = source[1];
     row[2] = source[2];
@@ -139,8 +135,8 @@ bool CHostRowEncoder::EncodeColorRow(const uint8_t* samples, int32_t y, uint8_t*
     std::memcpy(row, samples, size_t{m_width} * channels);
     return true;
   }
-  if (m_type.dataType == HDT_RGB24 && HasColorChannels(m_kind)) {
-    CopyColorSamples(samples, channels, m_width, row);
+  if (m_type.dataType == HDT_RGB24 && m_kind == ImageKind::kRgbAlpha) {
+    CopyColorSamples(samples, m_width, row);
     return true;
   }
   const uint8_t* pixel = samples;
