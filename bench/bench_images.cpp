@@ -90,3 +90,66 @@ bool WriteBenchImage(const std::string& path, const BenchImage& image) {
   png_destroy_write_struct(&png, &info);
   return written && std::fflush(file.get()) == 0;
 }
+
+namespace {
+
+constexpr uint32_t kWindowWidth = 1000, kWindowHeight = 750;  // a tile of the desktop per window
+constexpr uint32_t kMargin = 40, kTitleBar = 28;
+constexpr uint32_t kLineHeight = 18, kGlyphWidth = 8, kGlyphHeight = 12;
+
+uint32_t Mix(uint32_t a, uint32_t b) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 12);
+}
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+constexpr Rgb kDesktop = {58, 110, 165}, kTitle = {0, 84, 166}, kTitleText = {255, 255, 255};
+constexpr Rgb kContent = {250, 250, 250}, kText = {30, 30, 30}, kBorder = {120, 120, 120};
+constexpr Rgb kLink = {0, 0, 204};
+
+// Whether the pixel (gx, gy) of the glyph in text cell (column, line) is inked:
+// a word of 2 to 9 letters, then a space; about a third of a letter's cells inked.
+bool Inked(uint32_t column, uint32_t line, uint32_t gx, uint32_t gy) {
+  const uint32_t word = Mix(line, column / 10);
+  if (column % 10 >= 2 + word % 8) return false;
+  if (gx == 0 || gx >= kGlyphWidth - 1 || gy < 2 || gy >= kGlyphHeight - 1) return false;
+  const uint32_t letter = Mix(word, column % 10) % 52;
+  return (Mix(letter, gy * kGlyphWidth + gx) & 3) == 0;
+}
+
+Rgb ScreenColor(uint32_t x, uint32_t y) {
+  const uint32_t wx = x % kWindowWidth, wy = y % kWindowHeight;
+  const uint32_t right = kWindowWidth - kMargin, bottom = kWindowHeight - kMargin;
+  if (wx < kMargin || wy < kMargin || wx >= right || wy >= bottom) return kDesktop;
+  if (wx == kMargin || wy == kMargin || wx == right - 1 || wy == bottom - 1) return kBorder;
+  const uint32_t cx = wx - kMargin - 1, cy = wy - kMargin - 1;
+  const uint32_t window = Mix(x / kWindowWidth, y / kWindowHeight);
+  if (cy < kTitleBar) {
+    const bool inTitle = cx >= 8 && cx < 8 + 24 * kGlyphWidth && cy >= 8 && cy < 8 + kGlyphHeight;
+    return inTitle && Inked((cx - 8) / kGlyphWidth, window, (cx - 8) % kGlyphWidth, cy - 8)
+               ? kTitleText
+               : kTitle;
+  }
+  const uint32_t ty = cy - kTitleBar, tx = cx;
+  if (tx < 12) return kContent;
+  const uint32_t line = ty / kLineHeight, column = (tx - 12) / kGlyphWidth;
+  const uint32_t lineLength = 40 + Mix(window, line) % 75;  // ragged right edge
+  if (column >= lineLength || ty % kLineHeight >= kGlyphHeight) return kContent;
+  const uint32_t key = window * 131 + line;
+  if (!Inked(column, key, (tx - 12) % kGlyphWidth, ty % kLineHeight)) return kContent;
+  return Mix(key, column / 10) % 9 == 0 ? kLink : kText;
+}
+
+}  // namespace
+
+void ScreenPixel(uint32_t x, uint32_t y, uint8_t rgb[3]) {
+  const Rgb c = ScreenColor(x, y);
+  rgb[0] = c.r;
+  rgb[1] = c.g;
+  rgb[2] = c.b;
+}

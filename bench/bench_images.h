@@ -25,3 +25,8 @@ struct BenchImage {
 
 // Writes the image's pattern; false when the file cannot be written.
 bool WriteBenchImage(const std::string& path, const BenchImage& image);
+
+// The red, green and blue of pixel (x, y) of a screen-like image: flat
+// windows with title bars on a flat desktop, and lines of dark text on their
+// light content, as screenshots compress.
+void ScreenPixel(uint32_t x, uint32_t y, uint8_t rgb[3]);

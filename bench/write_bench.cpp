@@ -4,18 +4,22 @@
 // with the module's Threads setting at 1, 2, 4 and 8, in the system's
 // temporary directory; and the files' sizes.
 //
-//   write_bench [width height [repetitions [level [threads]]]]
-//     default 4000 3000 3, levels 9 and 1, threads 1, 2, 4 and 8
+//   write_bench [width height [repetitions [level [threads [pattern [pam]]]]]]
+//     default 4000 3000 3, levels 9 and 1, threads 1, 2, 4 and 8, pattern photo;
+//     pattern screen is flat windows and text; pam names a file that receives
+//     the RGB image too, for timing fiohost write on the same pixels.
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_images.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 #include "write/image_writer.h"
@@ -31,7 +35,7 @@ struct Image {
 };
 
 // Smooth gradients with a little noise: compressible, but not trivially.
-Image MakeImage(uint32_t width, uint32_t height) {
+Image MakePhotoImage(uint32_t width, uint32_t height) {
   Image image{width, height, {}, {}, {}};
   const size_t pixels = size_t{width} * height;
   image.rgb.resize(pixels * 3);
@@ -53,6 +57,34 @@ Image MakeImage(uint32_t width, uint32_t height) {
     }
   }
   return image;
+}
+
+// Flat areas and text, opaque.
+Image MakeScreenImage(uint32_t width, uint32_t height) {
+  Image image{width, height, {}, {}, {}};
+  const size_t pixels = size_t{width} * height;
+  image.rgb.resize(pixels * 3);
+  image.alpha.assign(pixels, 255);
+  image.rgba.resize(pixels * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t i = size_t{y} * width + x;
+      ScreenPixel(x, y, &image.rgb[i * 3]);
+      std::copy(&image.rgb[i * 3], &image.rgb[i * 3] + 3, &image.rgba[i * 4]);
+      image.rgba[i * 4 + 3] = 255;
+    }
+  }
+  return image;
+}
+
+// The RGB pixels as a PAM file of maxval 255.
+bool WritePam(const char* path, const Image& image) {
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  std::fprintf(file, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+               image.width, image.height);
+  const bool wrote = std::fwrite(image.rgb.data(), 1, image.rgb.size(), file) == image.rgb.size();
+  return std::fclose(file) == 0 && wrote;
 }
 
 // Through the same file calls as the module's writing.
@@ -169,7 +201,12 @@ int main(int argc, char** argv) {
   const int onlyLevel = argc > 4 ? std::atoi(argv[4]) : 0;
   std::vector<int32_t> threadCounts = {1, 2, 4, 8};
   if (argc > 5) threadCounts = {std::atoi(argv[5])};
-  const Image image = MakeImage(width, height);
+  const bool screen = argc > 6 && std::strcmp(argv[6], "screen") == 0;
+  const Image image = screen ? MakeScreenImage(width, height) : MakePhotoImage(width, height);
+  if (argc > 7 && !WritePam(argv[7], image)) {
+    std::fprintf(stderr, "writing %s failed\n", argv[7]);
+    return 1;
+  }
   const auto directory = MakeBenchDirectory("writebench");
   const std::string bare = (directory / "bare.png").string();
   const std::string module = (directory / "module.png").string();

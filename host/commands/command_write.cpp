@@ -1,13 +1,18 @@
 // fiohost write: a PAM or PNM image written as a PNG by the module.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/host_failure.h"
+#include "host/files/console.h"
 #include "host/files/host_files.h"
+#include "host/host_failure.h"
 #include "host/images/image_conversion.h"
+#include "host/images/image_memory.h"
+#include "host/images/pam_image.h"
 #include "host/module/png_output.h"
 #include "records/host_data_type.h"
 #include "records/host_records.h"
@@ -37,11 +42,11 @@ const WriteType* ParseWriteType(const std::string& name) {
 }
 
 // A PNG given as input: the user means convert.
-void RefusePngInput(const std::string& path, const std::vector<uint8_t>& bytes) {
+void RefusePngInput(const std::string& name, CByteStream& stream) {
   static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() >= sizeof kSignature &&
-      std::equal(kSignature, std::end(kSignature), bytes.begin())) {
-    ThrowUnusable(path, "a PNG file, not a PAM or PNM file ('fiohost convert' takes a PNG)");
+  const std::span<const uint8_t> start = stream.Peek(sizeof kSignature);
+  if (std::equal(start.begin(), start.end(), kSignature, std::end(kSignature))) {
+    ThrowUnusable(name, "a PNG file, not a PAM or PNM file ('fiohost convert' takes a PNG)");
   }
 }
 
@@ -56,24 +61,68 @@ WriteRequest ParseWriteRequest(const CommandArgs& args) {
   return request;
 }
 
-PnmImage ReadPnmFile(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
-  RefusePngInput(InputName(path), bytes);
-  return ReportInputProblems(InputName(path), [&] { return ParsePnm(bytes); });
+// The host's rows of the image, read from the file a row at a time: beside
+// them, no more than 128 KiB of the file and a row of samples are held. Whatever is found wrong
+// with the image is told only once the file has been read through, so that a short or malformed
+// file is always named as such.
+EncodedImage ReadRows(CPnmReader& reader, const WriteRequest& request) {
+  const WriteType& type = request.type ? *request.type : DefaultWriteType(reader.Kind());
+  const bool keepAlpha = HasAlphaChannel(reader.Kind()) && !request.dropAlpha;
+  if (keepAlpha && !type.carriesAlpha) {
+    reader.RefuseAfterRaster(std::string(type.name) +
+                             " cannot carry the image's alpha channel; add --no-alpha to drop it");
+  }
+  CHostRowEncoder encoder(reader.Kind(), reader.Width(), type, keepAlpha);
+  EncodedImage encoded;
+  CImageBytes samples;  // a row, for samples that are not the colour row
+  try {
+    encoded.rows = AllocateHostRows(type.dataType, BitsPerPixel(type.dataType),
+                                    static_cast<int32_t>(reader.Width()),
+                                    static_cast<int32_t>(reader.Height()), encoder.WithAlpha());
+    if (!encoder.SamplesAreColorRow()) {
+      NamingMemory("a row of " + ImageName(reader.Width(), reader.Height()), reader.RowSamples(),
+                   [&] { samples.Allocate(reader.RowSamples()); });
+    }
+  } catch (const CInputProblem& problem) {
+    reader.RefuseAfterRaster(problem.what());
+  }
+  HostRows& rows = encoded.rows;
+  for (int32_t y = 0; y < rows.height; ++y) {
+    if (encoder.SamplesAreColorRow()) {
+      reader.ReadRow(rows.ColorRow(y));
+    } else {
+      reader.ReadRow(samples.data());
+      encoder.EncodeRow(samples.data(), y, rows);
+    }
+  }
+  encoded.palette = encoder.Finish();
+  return encoded;
 }
 
-// The image in the rows of its type. The file's bytes and its samples are let
-// go on the way, so that no more than two forms of the image are ever held.
+// The image in the rows of its type, from a file or standard input.
 EncodedImage ReadAndEncode(const std::string& path, const WriteRequest& request) {
-  PnmImage image = ReadPnmFile(path);
-  const WriteType& type = request.type ? *request.type : DefaultWriteType(image.kind);
-  bool keepAlpha = HasAlphaChannel(image.kind) && !request.dropAlpha;
-  if (keepAlpha && !type.carriesAlpha) {
-    ThrowUnusable(InputName(path),
-                  std::string(type.name) +
-                      " cannot carry the image's alpha channel; add --no-alpha to drop it");
-  }
-  return ReportInputProblems(InputName(path), [&] { return EncodeImage(image, type, keepAlpha); });
+  const std::string name = InputName(path);
+  COpenFile file;
+  const HFILE handle =
+      path == kStandardInputName ? StandardInputToRead() : (file = OpenInputFile(path)).Get();
+  CByteStream stream([&](uint8_t* data, size_t size) -> size_t {
+    // A request stays well below HFILE_ERROR, all ones, which a count could be taken for.
+    const UINT part = static_cast<UINT>(std::min<size_t>(size, UINT_MAX / 2));
+    const UINT got = ReadInputPiece(handle, data, part);
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
+      ThrowUnusable(name, "cannot read: " + DescribeFileError(GetLastError()));
+    }
+    return got;
+  });
+  RefusePngInput(name, stream);
+  EncodedImage encoded = ReportInputProblems(name, [&] {
+    CPnmReader reader(stream);
+    return ReadRows(reader, request);
+  });
+  // Standard input is read to its end, so that a program writing more than
+  // the image into the pipe (a stream of several images) is not cut off.
+  if (path == kStandardInputName) stream.SkipToEnd();
+  return encoded;
 }
 
 // The transparent colour of a black-and-white image as the record gives it to

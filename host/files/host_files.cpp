@@ -5,8 +5,8 @@
 
 #include "host/files/console.h"
 #include "host/files/file_errors.h"
-#include "host/host_failure.h"
 #include "host/files/host_paths.h"
+#include "host/host_failure.h"
 #include "platform/temp_file.h"
 
 namespace {
@@ -33,26 +33,6 @@ bool NameSameFile(const std::string& input, const std::string& output) {
   if (input == kStandardInputName || output == kStandardOutputName) return false;
   std::error_code error;
   return std::filesystem::equivalent(HostPath(input), HostPath(output), error);
-}
-
-// Reads up to size bytes of an input; 0 at its end. A pipe whose writer has
-// gone ends the input: Windows fails the read where POSIX gives 0 bytes.
-UINT ReadInputPiece(HFILE input, uint8_t* to, UINT size) {
-  const UINT got = _lread(input, to, size);
-#ifdef _WIN32
-  if (got == static_cast<UINT>(HFILE_ERROR) && GetLastError() == ERROR_BROKEN_PIPE) return 0;
-#endif
-  return got;
-}
-
-// Standard input, refused when it is a terminal: an image is not typed in.
-HFILE StandardInputToRead() {
-  const HFILE input = StandardInputFile();
-  if (IsTerminalFile(input)) {
-    ThrowUnusable(InputName(kStandardInputName),
-                  "is a terminal, which gives no image; name a file or use a pipe");
-  }
-  return input;
 }
 
 // Standard input copied into a temporary file of the platform's, which a
@@ -92,6 +72,26 @@ COpenFile SpoolStandardInput() {
 
 }  // namespace
 
+// Reads up to size bytes of an input; 0 at its end. A pipe whose writer has
+// gone ends the input: Windows fails the read where POSIX gives 0 bytes.
+UINT ReadInputPiece(HFILE input, uint8_t* to, UINT size) {
+  const UINT got = _lread(input, to, size);
+#ifdef _WIN32
+  if (got == static_cast<UINT>(HFILE_ERROR) && GetLastError() == ERROR_BROKEN_PIPE) return 0;
+#endif
+  return got;
+}
+
+// Standard input, refused when it is a terminal: an image is not typed in.
+HFILE StandardInputToRead() {
+  const HFILE input = StandardInputFile();
+  if (IsTerminalFile(input)) {
+    ThrowUnusable(InputName(kStandardInputName),
+                  "is a terminal, which gives no image; name a file or use a pipe");
+  }
+  return input;
+}
+
 COpenFile OpenInputFile(const std::string& path) {
   if (path == kStandardInputName) return SpoolStandardInput();
   // The system would open a directory, or refuse it as access denied.
@@ -103,24 +103,6 @@ COpenFile OpenInputFile(const std::string& path) {
 
 std::string InputName(const std::string& path) {
   return path == kStandardInputName ? "standard input" : path;
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  COpenFile file;
-  const HFILE handle =
-      path == kStandardInputName ? StandardInputToRead() : (file = OpenInputFile(path)).Get();
-  std::vector<uint8_t> bytes;
-  // A pipe may give less than was asked before its end: only 0 ends the input.
-  for (;;) {
-    size_t size = bytes.size();
-    bytes.resize(size + kReadChunkBytes);
-    UINT got = ReadInputPiece(handle, bytes.data() + size, kReadChunkBytes);
-    if (got == static_cast<UINT>(HFILE_ERROR)) {
-      ThrowUnusable(InputName(path), "cannot read: " + DescribeFileError(GetLastError()));
-    }
-    bytes.resize(size + got);
-    if (got == 0) return bytes;
-  }
 }
 
 COutputFile::COutputFile(const std::string& path)

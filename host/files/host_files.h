@@ -20,15 +20,15 @@ constexpr char kStandardInputName[] = "-";
 // The name messages use for an input: the path, or "standard input".
 std::string InputName(const std::string& path);
 
-
 // Opens a file to read, from its start; "-" gives standard input, copied
 // into a temporary file that has no name and is gone when closed, so that it
 // can be sought. Throws an unusable-input failure naming it.
 COpenFile OpenInputFile(const std::string& path);
 
-// The whole file, or all of standard input for "-"; throws an unusable-input
-// failure naming it.
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Standard input to read as it comes, refused when it is a terminal.
+HFILE StandardInputToRead();
+// Reads up to size bytes of an input, 0 at its end or HFILE_ERROR.
+UINT ReadInputPiece(HFILE input, uint8_t* to, UINT size);
 
 // An output file, begun at construction, or standard output. A file is
 // written under a temporary name and takes the output's place only when

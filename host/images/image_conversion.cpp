@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "host/host_failure.h"
 #include "host/images/palette_builder.h"
@@ -24,32 +21,22 @@ size_t PaletteLimit(uint32_t dataType) { return dataType == HDT_INDEX4 ? 16 : 25
 bool IsGreyType(uint32_t dataType) { return dataType == HDT_GRAY8 || dataType == HDT_BW1; }
 bool IsIndexedType(uint32_t dataType) { return dataType == HDT_INDEX8 || dataType == HDT_INDEX4; }
 
-// The first pixel that has colour; nothing for a grey image.
-std::optional<size_t> FirstColourPixel(const PnmImage& image) {
-  if (!HasColorChannels(image.kind)) return std::nullopt;
-  for (size_t pixel = 0; pixel < image.PixelCount(); ++pixel) {
-    RgbColor c = PixelColor(image, pixel);
-    if (c.red != c.green || c.green != c.blue) return pixel;
-  }
-  return std::nullopt;
-}
-
-// Whether a type takes the image: a grey type a grey image, an indexed type
-// one whose colours fit its palette, and only a type that carries alpha an
-// image whose alpha is kept.
-bool TypeTakes(const WriteType& type, const PnmImage& image, bool withAlpha) {
+// Whether a type takes an image of these colours: a grey type a grey image, an
+// indexed type one whose colours fit its palette, and only a type that carries
+// alpha an image whose alpha is kept.
+bool TypeTakes(const WriteType& type, const CColorCount& colors, bool withAlpha) {
   if (withAlpha && !type.carriesAlpha) return false;
-  if (IsGreyType(type.dataType)) return !FirstColourPixel(image);
-  if (IsIndexedType(type.dataType))
-    return BuildPalette(image, PaletteLimit(type.dataType)).has_value();
+  if (IsGreyType(type.dataType)) return colors.AllGrey();
+  if (IsIndexedType(type.dataType)) return colors.Count() <= PaletteLimit(type.dataType);
   return true;
 }
 
-// Every type that takes the image, as a user reads them: "rgb24, rgb16 or index8".
-std::string TypesThatFit(const PnmImage& image, bool withAlpha) {
+// Every type that takes an image of these colours, as a user reads them:
+// "rgb24, rgb16 or index8".
+std::string TypesThatFit(const CColorCount& colors, bool withAlpha) {
   std::vector<std::string> names;
   for (const WriteType& type : kWriteTypes) {
-    if (TypeTakes(type, image, withAlpha)) names.push_back(type.name);
+    if (TypeTakes(type, colors, withAlpha)) names.push_back(type.name);
   }
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -58,73 +45,16 @@ std::string TypesThatFit(const PnmImage& image, bool withAlpha) {
   return text;
 }
 
-void RefuseColourForGreyType(const PnmImage& image, const WriteType& type, bool withAlpha) {
-  if (std::optional<size_t> pixel = FirstColourPixel(image)) {
-    throw CInputProblem("pixel (" + std::to_string(*pixel % image.width) + ", " +
-                        std::to_string(*pixel / image.width) + ") has colour; " + type.name +
-                        " takes grey images only (write it as " + TypesThatFit(image, withAlpha) +
-                        ")");
-  }
-}
-
-// The grey level of a pixel of a grey image.
-uint8_t GreyLevel(const PnmImage& image, size_t pixel) { return PixelColor(image, pixel).red; }
-
 uint16_t HiColorValue(RgbColor c) {
   return static_cast<uint16_t>(((c.red >> 3) << 10) | ((c.green >> 3) << 5) | (c.blue >> 3));
 }
 
-// The red, green and blue samples of row y of a colour image, in one pass over the row.
-void CopyColorSamples(const PnmImage& image, int32_t y, uint8_t* row) {
-  const size_t channels = static_cast<size_t>(ChannelCount(image.kind));
-  const uint8_t* source = image.Pixel(size_t(y) * image.width);
-  if (channels == 3) {
-    std::memcpy(row, source, image.width * 3);
-    return;
-  }
-  for (size_t x = 0; x < image.width; ++x, source += channels, row += 3) {
+// The red, green and blue samples of a row of RGB_ALPHA samples, in one pass over the row.
+void CopyColorSamples(const uint8_t* source, uint32_t width, uint8_t* row) {
+  for (size_t x = 0; x < width; ++x, source += 4, row += 3) {
     row[0] = source[0];
     row[1] = source[1];
     row[2] = source[2];
-  }
-}
-
-void EncodeColorRow(const PnmImage& image, const WriteType& type, const IndexedPixels* indexed,
-                    int32_t y, uint8_t* row) {
-  if (type.dataType == HDT_RGB24 && HasColorChannels(image.kind)) {
-    CopyColorSamples(image, y, row);
-    return;
-  }
-  size_t first = size_t(y) * image.width;
-  for (size_t x = 0; x < image.width; ++x) {
-    size_t pixel = first + x;
-    switch (type.dataType) {
-      case HDT_RGB24: {
-        RgbColor c = PixelColor(image, pixel);
-        row[3 * x] = c.red;
-        row[3 * x + 1] = c.green;
-        row[3 * x + 2] = c.blue;
-        break;
-      }
-      case HDT_RGB16: {
-        uint16_t v = HiColorValue(PixelColor(image, pixel));
-        row[2 * x] = static_cast<uint8_t>(v);
-        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-        break;
-      }
-      case HDT_GRAY8:
-        row[x] = GreyLevel(image, pixel);
-        break;
-      case HDT_INDEX8:
-      case HDT_INDEX4:
-        row[x] = indexed->indexes[pixel];
-        break;
-      case HDT_BW1:
-        if (GreyLevel(image, pixel) >= kBlackAndWhiteThreshold) {
-          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
-        break;
-    }
   }
 }
 
@@ -168,32 +98,135 @@ const WriteType& DefaultWriteType(ImageKind kind) {
   return *FindWriteType("rgb24");
 }
 
+CHostRowEncoder::CHostRowEncoder(ImageKind kind, uint32_t width, const WriteType& type,
+                                 bool keepAlpha)
+    : m_kind(kind), m_width(width), m_type(type), m_withAlpha(keepAlpha && HasAlphaChannel(kind)) {
+  if (type.dataType == HDT_INDEX8 || type.dataType == HDT_INDEX4) {
+    m_palette.emplace(PaletteLimit(type.dataType));
+  }
+}
+
+bool CHostRowEncoder::SamplesAreColorRow() const {
+  return (m_type.dataType == HDT_RGB24 && m_kind == ImageKind::kRgb) ||
+         (m_type.dataType == HDT_GRAY8 && m_kind == ImageKind::kGrayscale);
+}
+
+void CHostRowEncoder::EncodeRow(const uint8_t* samples, int32_t y, HostRows& rows) {
+  if (m_problem.empty() && !EncodeColorRow(samples, y, rows.ColorRow(y))) {
+    // The colours so far: grey levels, or the full palette.
+    for (size_t level = 0; level < m_greysSeen.size(); ++level) {
+      if (m_greysSeen[level]) m_colors.Add({uint8_t(level), uint8_t(level), uint8_t(level)});
+    }
+    if (m_palette) {
+      for (const RgbColor& color : m_palette->Palette()) m_colors.Add(color);
+    }
+  }
+  if (!m_problem.empty()) {
+    CountColors(samples);
+    return;
+  }
+  if (!m_withAlpha) return;
+  const size_t channels = static_cast<size_t>(ChannelCount(m_kind));
+  uint8_t* alpha = rows.AlphaRow(y);
+  const uint8_t* source = samples + channels - 1;
+  for (uint32_t x = 0; x < m_width; ++x, source += channels) alpha[x] = *source;
+}
+
+std::vector<RgbColor> CHostRowEncoder::Finish() const {
+  if (!m_problem.empty()) {
+    throw CInputProblem(m_problem + " (write it as " + TypesThatFit(m_colors, m_withAlpha) + ")");
+  }
+  return m_palette ? m_palette->Palette() : std::vector<RgbColor>();
+}
+
+// False, with the problem noted, at the first pixel that does not fit the type.
+bool CHostRowEncoder::EncodeColorRow(const uint8_t* samples, int32_t y, uint8_t* row) {
+  const size_t channels = static_cast<size_t>(ChannelCount(m_kind));
+  if (SamplesAreColorRow()) {
+    std::memcpy(row, samples, size_t{m_width} * channels);
+    return true;
+  }
+  if (m_type.dataType == HDT_RGB24 && m_kind == ImageKind::kRgbAlpha) {
+    CopyColorSamples(samples, m_width, row);
+    return true;
+  }
+  const uint8_t* pixel = samples;
+  for (uint32_t x = 0; x < m_width; ++x, pixel += channels) {
+    switch (m_type.dataType) {
+      case HDT_RGB24: {
+        RgbColor c = SampleColor(m_kind, pixel);
+        row[3 * x] = c.red;
+        row[3 * x + 1] = c.green;
+        row[3 * x + 2] = c.blue;
+        break;
+      }
+      case HDT_RGB16: {
+        uint16_t v = HiColorValue(SampleColor(m_kind, pixel));
+        row[2 * x] = static_cast<uint8_t>(v);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        break;
+      }
+      case HDT_GRAY8:
+      case HDT_BW1: {
+        std::optional<uint8_t> level = GreyLevel(pixel, x, y);
+        if (!level) return false;
+        if (m_type.dataType == HDT_GRAY8) {
+          row[x] = *level;
+        } else if (*level >= kBlackAndWhiteThreshold) {
+          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        break;
+      }
+      case HDT_INDEX8:
+      case HDT_INDEX4: {
+        std::optional<uint8_t> index = PaletteIndex(pixel);
+        if (!index) return false;
+        row[x] = *index;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// The grey level of a pixel; nothing, with the problem noted, for a colour pixel.
+std::optional<uint8_t> CHostRowEncoder::GreyLevel(const uint8_t* pixel, uint32_t x, int32_t y) {
+  const RgbColor c = SampleColor(m_kind, pixel);
+  if (c.red != c.green || c.green != c.blue) {
+    m_problem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour; " +
+                m_type.name + " takes grey images only";
+    return std::nullopt;
+  }
+  m_greysSeen.set(c.red);
+  return c.red;
+}
+
+std::optional<uint8_t> CHostRowEncoder::PaletteIndex(const uint8_t* pixel) {
+  std::optional<uint8_t> index = m_palette->IndexOf(SampleColor(m_kind, pixel));
+  if (!index) {
+    m_problem = "the image has more than " + std::to_string(PaletteLimit(m_type.dataType)) +
+                " colours, too many for " + m_type.name;
+  }
+  return index;
+}
+
+void CHostRowEncoder::CountColors(const uint8_t* samples) {
+  const size_t channels = static_cast<size_t>(ChannelCount(m_kind));
+  for (uint32_t x = 0; x < m_width && m_colors.Count() < CColorCount::kEnough; ++x) {
+    m_colors.Add(SampleColor(m_kind, samples + x * channels));
+  }
+}
+
 EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keepAlpha) {
-  bool withAlpha = keepAlpha && HasAlphaChannel(image.kind);
-  if (IsGreyType(type.dataType)) RefuseColourForGreyType(image, type, withAlpha);
+  CHostRowEncoder encoder(image.kind, image.width, type, keepAlpha);
   EncodedImage encoded;
   encoded.rows = AllocateHostRows(type.dataType, BitsPerPixel(type.dataType),
                                   static_cast<int32_t>(image.width),
-                                  static_cast<int32_t>(image.height), withAlpha);
-  std::optional<IndexedPixels> indexed;
-  if (IsIndexedType(type.dataType)) {
-    indexed = BuildPalette(image, PaletteLimit(type.dataType));
-    if (!indexed) {
-      throw CInputProblem("the image has more than " + std::to_string(PaletteLimit(type.dataType)) +
-                          " colours, too many for " + type.name + " (write it as " +
-                          TypesThatFit(image, withAlpha) + ")");
-    }
-    encoded.palette = indexed->palette;
+                                  static_cast<int32_t>(image.height), encoder.WithAlpha());
+  for (int32_t y = 0; y < encoded.rows.height; ++y) {
+    encoder.EncodeRow(image.Pixel(size_t(y) * image.width), y, encoded.rows);
   }
-  HostRows& rows = encoded.rows;
-  const size_t channels = static_cast<size_t>(ChannelCount(image.kind));
-  for (int32_t y = 0; y < rows.height; ++y) {
-    EncodeColorRow(image, type, indexed ? &*indexed : nullptr, y, rows.ColorRow(y));
-    if (!withAlpha) continue;
-    uint8_t* alpha = rows.AlphaRow(y);
-    const uint8_t* source = image.Pixel(size_t(y) * image.width) + channels - 1;
-    for (int32_t x = 0; x < rows.width; ++x, source += channels) alpha[x] = *source;
-  }
+  encoded.palette = encoder.Finish();
   return encoded;
 }
 

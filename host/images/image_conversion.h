@@ -1,11 +1,13 @@
 // Between netpbm images and the module's rows in each host data type.
 #pragma once
 
+#include <bitset>
 #include <span>
 #include <string>
 
 #include "host/images/host_rows.h"
 #include "host/images/logical_palette.h"
+#include "host/images/palette_builder.h"
 #include "host/images/pam_image.h"
 
 // The data types an image can be written as.
@@ -24,9 +26,43 @@ struct EncodedImage {
   std::vector<RgbColor> palette;  // for the indexed types
 };
 
-// Throws CInputProblem when the image does not fit the type: colour pixels for
-// gray8 or bw1, too many colours for index8 or index4. Grey becomes bw1 by a
-// threshold at 128. keepAlpha asks for the alpha plane of an image that has one.
+// Lays out an image's rows of netpbm samples, one at a time, as the host's rows
+// of a type. Grey becomes bw1 by a threshold at 128. keepAlpha asks for the
+// alpha plane of an image that has one. An image that does not fit the type
+// (colour pixels for gray8 or bw1, too many colours for index8 or index4) is
+// refused by Finish, after every row: the rows from the first that does not
+// fit on are only counted for their colours, to name the types that would fit.
+class CHostRowEncoder {
+ public:
+  CHostRowEncoder(ImageKind kind, uint32_t width, const WriteType& type, bool keepAlpha);
+
+  // Whether the samples of a row are its colour row as they stand, so that
+  // they can be read straight into it and need no EncodeRow.
+  bool SamplesAreColorRow() const;
+  bool WithAlpha() const { return m_withAlpha; }
+  // Row y of rows from its samples.
+  void EncodeRow(const uint8_t* samples, int32_t y, HostRows& rows);
+  // The palette, for the indexed types; throws CInputProblem when the image
+  // does not fit the type.
+  std::vector<RgbColor> Finish() const;
+
+ private:
+  bool EncodeColorRow(const uint8_t* samples, int32_t y, uint8_t* row);
+  std::optional<uint8_t> GreyLevel(const uint8_t* pixel, uint32_t x, int32_t y);
+  std::optional<uint8_t> PaletteIndex(const uint8_t* pixel);
+  void CountColors(const uint8_t* samples);
+
+  ImageKind m_kind;
+  uint32_t m_width;
+  const WriteType& m_type;
+  bool m_withAlpha;
+  std::optional<CPaletteBuilder> m_palette;  // for the indexed types
+  std::bitset<256> m_greysSeen;              // for gray8 and bw1: the levels so far
+  std::string m_problem;                     // what does not fit, once found
+  CColorCount m_colors;                      // the image's colours, once m_problem is found
+};
+
+// A whole image in memory through CHostRowEncoder; throws CInputProblem as Finish does.
 EncodedImage EncodeImage(const PnmImage& image, const WriteType& type, bool keepAlpha);
 
 // Turns the finished rows of an image into PAM rows, one at a time; indexed

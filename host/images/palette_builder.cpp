@@ -1,7 +1,5 @@
 #include "host/images/palette_builder.h"
 
-#include <unordered_map>
-
 namespace {
 
 uint32_t ColorKey(RgbColor c) {
@@ -10,38 +8,34 @@ uint32_t ColorKey(RgbColor c) {
 
 }  // namespace
 
-RgbColor PixelColor(const PnmImage& image, size_t pixel) {
-  const uint8_t* p = image.Pixel(pixel);
-  switch (image.kind) {
+RgbColor SampleColor(ImageKind kind, const uint8_t* pixel) {
+  switch (kind) {
     case ImageKind::kBlackAndWhite: {
-      uint8_t level = p[0] ? 255 : 0;
+      uint8_t level = pixel[0] ? 255 : 0;
       return {level, level, level};
     }
     case ImageKind::kGrayscale:
     case ImageKind::kGrayscaleAlpha:
-      return {p[0], p[0], p[0]};
+      return {pixel[0], pixel[0], pixel[0]};
     case ImageKind::kRgb:
     case ImageKind::kRgbAlpha:
-      return {p[0], p[1], p[2]};
+      return {pixel[0], pixel[1], pixel[2]};
   }
   return {};
 }
 
-std::optional<IndexedPixels> BuildPalette(const PnmImage& image, size_t maxColors) {
-  IndexedPixels result;
-  result.indexes.resize(image.PixelCount());
-  std::unordered_map<uint32_t, uint8_t> indexOf;
-  for (size_t i = 0; i < image.PixelCount(); ++i) {
-    RgbColor color = PixelColor(image, i);
-    auto [it, added] = indexOf.try_emplace(ColorKey(color), 0);
-    if (added) {
-      if (result.palette.size() == maxColors || result.palette.size() == 256) {
-        return std::nullopt;
-      }
-      it->second = static_cast<uint8_t>(result.palette.size());
-      result.palette.push_back(color);
-    }
-    result.indexes[i] = it->second;
-  }
-  return result;
+std::optional<uint8_t> CPaletteBuilder::IndexOf(RgbColor color) {
+  const uint32_t key = ColorKey(color);
+  if (auto it = m_indexOf.find(key); it != m_indexOf.end()) return it->second;
+  if (m_palette.size() == m_maxColors) return std::nullopt;
+  const uint8_t index = static_cast<uint8_t>(m_palette.size());
+  m_indexOf.emplace(key, index);
+  m_palette.push_back(color);
+  return index;
+}
+
+void CColorCount::Add(RgbColor color) {
+  if (m_colors.size() >= kEnough) return;
+  m_colors.insert(ColorKey(color));
+  if (color.red != color.green || color.green != color.blue) m_allGrey = false;
 }

@@ -1,5 +1,6 @@
 #include "host/images/pam_image.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -49,18 +50,15 @@ const char* TupleTypeOfDepth(uint32_t depth, uint32_t maxval) {
 // Walks the header of a netpbm file: tokens, comments and the end of the header.
 class CHeaderReader {
  public:
-  explicit CHeaderReader(std::span<const uint8_t> data) : m_data(data) {}
-
-  size_t Position() const { return m_pos; }
-  bool AtEnd() const { return m_pos >= m_data.size(); }
+  explicit CHeaderReader(CByteStream& stream) : m_stream(stream) {}
 
   // Skips whitespace and '#' comments running to the end of their line.
   void SkipSpaceAndComments() {
-    while (!AtEnd()) {
-      if (m_data[m_pos] == '#') {
-        while (!AtEnd() && m_data[m_pos] != '\n') ++m_pos;
-      } else if (IsSpace(m_data[m_pos])) {
-        ++m_pos;
+    for (int c = m_stream.PeekByte(); c != kEnd; c = m_stream.PeekByte()) {
+      if (c == '#') {
+        while ((c = m_stream.PeekByte()) != kEnd && c != '\n') m_stream.SkipByte();
+      } else if (IsSpace(c)) {
+        m_stream.SkipByte();
       } else {
         return;
       }
@@ -70,32 +68,39 @@ class CHeaderReader {
   std::string Token() {
     SkipSpaceAndComments();
     std::string token;
-    while (!AtEnd() && !IsSpace(m_data[m_pos]) && m_data[m_pos] != '#') {
-      token.push_back(static_cast<char>(m_data[m_pos++]));
+    for (int c = m_stream.PeekByte(); c != kEnd && !IsSpace(c) && c != '#';
+         c = m_stream.PeekByte()) {
+      token.push_back(static_cast<char>(c));
+      m_stream.SkipByte();
     }
     return token;
   }
 
   // The rest of the current line, without its leading spaces and the newline.
   std::string RestOfLine() {
-    while (!AtEnd() && m_data[m_pos] != '\n' && IsSpace(m_data[m_pos])) ++m_pos;
+    int c = m_stream.PeekByte();
+    for (; c != kEnd && c != '\n' && IsSpace(c); c = m_stream.PeekByte()) m_stream.SkipByte();
     std::string line;
-    while (!AtEnd() && m_data[m_pos] != '\n') line.push_back(static_cast<char>(m_data[m_pos++]));
+    for (; c != kEnd && c != '\n'; c = m_stream.PeekByte()) {
+      line.push_back(static_cast<char>(c));
+      m_stream.SkipByte();
+    }
     while (!line.empty() && IsSpace(static_cast<uint8_t>(line.back()))) line.pop_back();
     return line;
   }
 
   // The single whitespace character that separates the header from the raster.
   void EndHeader() {
-    if (AtEnd() || !IsSpace(m_data[m_pos])) throw CInputProblem("header ends without whitespace");
-    ++m_pos;
+    const int c = m_stream.PeekByte();
+    if (c == kEnd || !IsSpace(c)) throw CInputProblem("header ends without whitespace");
+    m_stream.SkipByte();
   }
 
  private:
-  static bool IsSpace(uint8_t c) { return std::isspace(c) != 0; }
+  static constexpr int kEnd = -1;
+  static bool IsSpace(int c) { return std::isspace(c) != 0; }
 
-  std::span<const uint8_t> m_data;
-  size_t m_pos = 0;
+  CByteStream& m_stream;
 };
 
 uint32_t ParseHeaderNumber(const std::string& token, const char* what, uint32_t max) {
@@ -193,7 +198,7 @@ uint64_t RasterRowBytes(const RasterFormat& format) {
   return uint64_t{format.width} * format.channels * bytesPerSample;  // below 2^34
 }
 
-uint64_t RasterBytes(const RasterFormat& format) {
+uint64_t TotalRasterBytes(const RasterFormat& format) {
   uint64_t total = 0;
   if (!CheckedMultiply(RasterRowBytes(format), format.height, &total)) {
     throw CInputProblem("image too large");
@@ -202,40 +207,40 @@ uint64_t RasterBytes(const RasterFormat& format) {
 }
 
 uint8_t ScaleSample(uint32_t value, uint32_t maxval) {
-  if (value > maxval) throw CInputProblem("sample exceeds MAXVAL");
   if (maxval == 255) return static_cast<uint8_t>(value);
   return static_cast<uint8_t>((value * 255 + maxval / 2) / maxval);
 }
 
-void DecodeSamples(const RasterFormat& format, std::span<const uint8_t> raster,
-                   std::vector<uint8_t>& samples) {
-  bool wide = format.maxval > 255;
-  bool keepValues = format.kind == ImageKind::kBlackAndWhite;
-  if (!wide && !keepValues && format.maxval == 255) {
-    std::memcpy(samples.data(), raster.data(), samples.size());
-    return;
+constexpr char kSampleProblem[] = "sample exceeds MAXVAL";
+
+CInputProblem TruncatedProblem(uint64_t needed, uint64_t has) {
+  return CInputProblem("truncated: the raster needs " + std::to_string(needed) +
+                       " bytes, the file has " + std::to_string(has));
+}
+
+// A row is read from the file in pieces of at most this many bytes, an even
+// count, so that no two-byte sample is ever split between pieces.
+constexpr size_t kPieceBytes = 64 * 1024;
+
+// Decodes the samples of a piece of a row into samples, which may be the piece
+// itself; false for a sample beyond maxval. A bitmap's samples, 0 and 1, are kept.
+bool DecodeSamples(const uint8_t* piece, size_t size, uint32_t maxval, bool bitmap,
+                   uint8_t* samples) {
+  const bool wide = maxval > 255;
+  const size_t count = wide ? size / 2 : size;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t value = wide ? (uint32_t{piece[2 * i]} << 8) | piece[2 * i + 1] : piece[i];
+    if (value > maxval) return false;
+    samples[i] = bitmap ? static_cast<uint8_t>(value) : ScaleSample(value, maxval);
   }
-  for (size_t i = 0; i < samples.size(); ++i) {
-    uint32_t value = wide ? (uint32_t{raster[2 * i]} << 8) | raster[2 * i + 1] : raster[i];
-    if (keepValues) {
-      if (value > 1) throw CInputProblem("sample exceeds MAXVAL");
-      samples[i] = static_cast<uint8_t>(value);
-    } else {
-      samples[i] = ScaleSample(value, format.maxval);
-    }
-  }
+  return true;
 }
 
 // P4 stores 1 for black; the image keeps 1 for white.
-void UnpackBitmap(const RasterFormat& format, std::span<const uint8_t> raster,
-                  std::vector<uint8_t>& samples) {
-  size_t rowBytes = static_cast<size_t>(RasterRowBytes(format));
-  for (size_t y = 0; y < format.height; ++y) {
-    const uint8_t* row = raster.data() + y * rowBytes;
-    for (size_t x = 0; x < format.width; ++x) {
-      bool black = (row[x / 8] >> (7 - x % 8)) & 1;
-      samples[y * format.width + x] = black ? 0 : 1;
-    }
+void UnpackBits(const uint8_t* piece, size_t pixels, uint8_t* samples) {
+  for (size_t x = 0; x < pixels; ++x) {
+    const bool black = (piece[x / 8] >> (7 - x % 8)) & 1;
+    samples[x] = black ? 0 : 1;
   }
 }
 
@@ -250,38 +255,158 @@ bool HasColorChannels(ImageKind kind) {
 }
 const char* TupleTypeName(ImageKind kind) { return InfoOf(kind).tupleType; }
 
-PnmImage ParsePnm(std::span<const uint8_t> data) {
-  if (data.size() < 2 || data[0] != 'P') throw CInputProblem("not a PAM or PNM file");
-  char type = static_cast<char>(data[1]);
+CByteStream::CByteStream(ByteSource source) : m_source(std::move(source)), m_buffer(kBufferBytes) {}
+
+size_t CByteStream::ReadFromSource(uint8_t* data, size_t size) {
+  if (m_ended) return 0;
+  const size_t got = m_source(data, size);
+  if (got == 0) m_ended = true;
+  m_fromSource += got;
+  return got;
+}
+
+// A pipe may give less than was asked before its end: only 0 ends the input.
+bool CByteStream::Fill(size_t count) {
+  if (m_end - m_next >= count) return true;
+  std::memmove(m_buffer.data(), m_buffer.data() + m_next, m_end - m_next);
+  m_end -= m_next;
+  m_next = 0;
+  while (m_end < count) {
+    const size_t got = ReadFromSource(m_buffer.data() + m_end, kBufferBytes - m_end);
+    if (got == 0) return false;
+    m_end += got;
+  }
+  return true;
+}
+
+std::span<const uint8_t> CByteStream::Peek(size_t count) {
+  Fill(std::min(count, kBufferBytes));
+  return {m_buffer.data() + m_next, std::min(count, m_end - m_next)};
+}
+
+int CByteStream::PeekByte() { return Fill(1) ? m_buffer[m_next] : -1; }
+
+size_t CByteStream::Read(uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    if (m_next == m_end) {
+      // A page or more goes straight to its place, without a copy through the buffer.
+      if (size - done >= kDirectReadBytes) {
+        const size_t got = ReadFromSource(data + done, size - done);
+        if (got == 0) break;
+        done += got;
+        continue;
+      }
+      if (!Fill(1)) break;
+    }
+    const size_t part = std::min(size - done, m_end - m_next);
+    std::memcpy(data + done, m_buffer.data() + m_next, part);
+    m_next += part;
+    done += part;
+  }
+  return done;
+}
+
+void CByteStream::SkipToEnd() {
+  m_next = m_end = 0;
+  while (ReadFromSource(m_buffer.data(), kBufferBytes) != 0) {
+  }
+}
+
+CPnmReader::CPnmReader(CByteStream& stream) : m_stream(stream) {
+  const std::span<const uint8_t> magic = stream.Peek(2);
+  if (magic.size() < 2 || magic[0] != 'P') throw CInputProblem("not a PAM or PNM file");
+  const char type = static_cast<char>(magic[1]);
   if (type < '4' || type > '7') {
     throw CInputProblem(std::string("unsupported netpbm type P") + type +
                         " (P4, P5, P6 and P7 are read)");
   }
-  CHeaderReader header(data.subspan(2));
-  RasterFormat format = type == '7' ? ReadPamHeader(header) : ReadPnmHeader(header, type);
-
-  uint64_t needed = RasterBytes(format);
-  std::span<const uint8_t> raster = data.subspan(2 + header.Position());
-  if (needed > raster.size()) {
-    throw CInputProblem("truncated: the raster needs " + std::to_string(needed) +
-                        " bytes, the file has " + std::to_string(raster.size()));
+  stream.SkipByte();
+  stream.SkipByte();
+  CHeaderReader header(stream);
+  const RasterFormat format = type == '7' ? ReadPamHeader(header) : ReadPnmHeader(header, type);
+  m_kind = format.kind;
+  m_width = format.width;
+  m_height = format.height;
+  m_maxval = format.maxval;
+  m_packedBits = format.packedBits;
+  m_rasterBytes = TotalRasterBytes(format);
+  m_rowBytes = RasterRowBytes(format);
+  m_piece.resize(kPieceBytes);
+  // A row of samples must fit in memory, and so must a row read in place.
+  SIZE_T rowSamples = 0, rowBytes = 0;
+  if (!FitsSize(uint64_t{m_width} * format.channels, &rowSamples, PTRDIFF_MAX) ||
+      !FitsSize(m_rowBytes, &rowBytes, PTRDIFF_MAX)) {
+    RefuseAfterRaster("image too large");
   }
+  m_rowSamples = rowSamples;
+}
+
+void CPnmReader::ReadRow(uint8_t* row) {
+  if (!m_packedBits && m_maxval == 255) {
+    ReadRaster(row, static_cast<size_t>(m_rowBytes));  // the file's bytes are the samples
+    return;
+  }
+  const bool bitmap = m_kind == ImageKind::kBlackAndWhite;
+  for (size_t done = 0; done < m_rowBytes;) {
+    const size_t size = std::min<size_t>(kPieceBytes, static_cast<size_t>(m_rowBytes) - done);
+    ReadRaster(m_piece.data(), size);
+    if (m_packedBits) {
+      UnpackBits(m_piece.data(), std::min<size_t>(size * 8, m_width - done * 8), row + done * 8);
+    } else if (!DecodeSamples(m_piece.data(), size, m_maxval, bitmap,
+                              row + (m_maxval > 255 ? done / 2 : done))) {
+      RefuseAfterRaster(kSampleProblem);
+    }
+    done += size;
+  }
+}
+
+void CPnmReader::RefuseAfterRaster(const std::string& problem) {
+  bool samplesInRange = true;
+  const bool bitmap = m_kind == ImageKind::kBlackAndWhite;
+  while (m_rasterRead < m_rasterBytes) {
+    const size_t size =
+        static_cast<size_t>(std::min<uint64_t>(kPieceBytes, m_rasterBytes - m_rasterRead));
+    ReadRaster(m_piece.data(), size);
+    if (!m_packedBits && m_maxval != 255 && samplesInRange) {
+      samplesInRange = DecodeSamples(m_piece.data(), size, m_maxval, bitmap, m_piece.data());
+    }
+  }
+  throw CInputProblem(samplesInRange ? problem : kSampleProblem);
+}
+
+void CPnmReader::ReadRaster(uint8_t* data, size_t size) {
+  const size_t got = m_stream.Read(data, size);
+  m_rasterRead += got;
+  if (got < size) RefuseTruncated();
+}
+
+void CPnmReader::RefuseTruncated() { throw TruncatedProblem(m_rasterBytes, m_rasterRead); }
+
+PnmImage ParsePnm(std::span<const uint8_t> data) {
+  size_t offset = 0;
+  CByteStream stream([&](uint8_t* out, size_t size) {
+    const size_t part = std::min(size, data.size() - offset);
+    if (part != 0) std::memcpy(out, data.data() + offset, part);
+    offset += part;
+    return part;
+  });
+  CPnmReader reader(stream);
+  // The image's memory is taken only for a file that holds its raster.
+  const uint64_t available = data.size() - stream.Taken();
+  if (reader.RasterBytes() > available) throw TruncatedProblem(reader.RasterBytes(), available);
   uint64_t sampleCount = 0;
   SIZE_T size = 0;
-  if (!CheckedMultiply(uint64_t{format.width} * format.height, format.channels, &sampleCount) ||
+  if (!CheckedMultiply(reader.RowSamples(), reader.Height(), &sampleCount) ||
       !FitsSize(sampleCount, &size, PTRDIFF_MAX)) {
     throw CInputProblem("image too large");
   }
   PnmImage image;
-  image.kind = format.kind;
-  image.width = format.width;
-  image.height = format.height;
-  ResizeImageBuffer(image.samples, size, format.width, format.height);
-  if (format.packedBits) {
-    UnpackBitmap(format, raster, image.samples);
-  } else {
-    DecodeSamples(format, raster, image.samples);
-  }
+  image.kind = reader.Kind();
+  image.width = reader.Width();
+  image.height = reader.Height();
+  ResizeImageBuffer(image.samples, size, image.width, image.height);
+  for (size_t y = 0; y < image.height; ++y) reader.ReadRow(&image.samples[y * reader.RowSamples()]);
   return image;
 }
 

@@ -393,6 +393,81 @@ TEST_F(FiohostWriteTest, WriteTakesStandardInput) {
   RunOk({"read", "piped.png", "piped.pam"});
   EXPECT_TRUE(ReadFile("piped.pam") == ReadFile("file.pam"));
   EXPECT_TRUE(ReadFile("piped.pam") == ReadFile("in.pam"));
+  // What follows the image in the pipe is read too, so that its writer, with
+  // more to write than the pipe holds, finishes.
+  const ProcessResult followed =
+      Run({"write", "-", "followed.png"},
+          "(cat in.pam in.pam && head -c 300000 /dev/zero && echo all >written) |");
+  ASSERT_EQ(followed.status, 0) << followed.err;
+  EXPECT_TRUE(fs::exists(Work("written")));
+  RunOk({"read", "followed.png", "followed.pam"});
+  EXPECT_TRUE(ReadFile("followed.pam") == ReadFile("in.pam"));
+}
+
+// The input is read a row at a time, from a file or a pipe; whatever its image
+// cannot be is told only after the whole raster was read, so that a short or
+// malformed file is named as such first, and no output is left.
+TEST_F(FiohostWriteTest, AShortOrMalformedInputIsNamedBeforeWhatItsImageCannotBe) {
+  const std::vector<uint8_t> rgb = FormatPam(Synthesize(ImageKind::kRgb, 300, 200, SixteenColors));
+  const std::vector<uint8_t> rgba =
+      FormatPam(Synthesize(ImageKind::kRgbAlpha, 300, 200, ColorWithAlpha));
+  const size_t rgbHeader = rgb.size() - 300 * 200 * 3, rgbaHeader = rgba.size() - 300 * 200 * 4;
+  // Cut inside row 50.
+  WriteFile("cut.pam", {rgb.begin(), rgb.begin() + rgbHeader + 300 * 3 * 50 + 451});
+  WriteFile("cut-alpha.pam", {rgba.begin(), rgba.begin() + rgbaHeader + 300 * 4 * 50 + 451});
+  WriteFile("alpha.pam", rgba);
+  // Colour from the first pixel on, and one sample beyond MAXVAL in the last row.
+  std::vector<uint8_t> rgbRaster(300 * 200 * 3, 200);
+  rgbRaster[0] = 7;
+  rgbRaster[rgbRaster.size() - 5] = 201;
+  const std::string p6 = "P6 300 200 200\n";
+  std::vector<uint8_t> beyond(p6.begin(), p6.end());
+  beyond.insert(beyond.end(), rgbRaster.begin(), rgbRaster.end());
+  WriteFile("beyond.ppm", beyond);
+  WriteFile("beyond-cut.ppm", {beyond.begin(), beyond.end() - 3});
+  // Rows of more than this machine's memory, and ten bytes of them.
+  const std::string huge = "P6 2000000000 100 255\n0123456789";
+  WriteFile("huge.ppm", {huge.begin(), huge.end()});
+
+  struct Case {
+    std::vector<std::string> options;
+    const char* input;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{}, "cut.pam", "truncated: the raster needs 180000 bytes, the file has 45451"},
+      {{"--type", "gray8"},
+       "cut.pam",
+       "truncated: the raster needs 180000 bytes, the file has 45451"},
+      {{"--type", "index8"},
+       "cut-alpha.pam",
+       "truncated: the raster needs 240000 bytes, the file has 60451"},
+      {{"--type", "index8"},
+       "alpha.pam",
+       "index8 cannot carry the image's alpha channel; add --no-alpha to drop it"},
+      {{}, "beyond.ppm", "sample exceeds MAXVAL"},
+      {{"--type", "gray8"}, "beyond.ppm", "sample exceeds MAXVAL"},
+      {{"--type", "gray8"},
+       "beyond-cut.ppm",
+       "truncated: the raster needs 180000 bytes, the file has 179997"},
+      {{"--type", "index8"},
+       "beyond-cut.ppm",
+       "truncated: the raster needs 180000 bytes, the file has 179997"},
+      {{}, "huge.ppm", "truncated: the raster needs 600000000000 bytes, the file has 10"},
+  };
+  for (const Case& c : cases) {
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.input) + (c.options.empty() ? "" : " " + c.options[1]) +
+                   (piped ? " through a pipe" : ""));
+      std::vector<std::string> args = {"write", piped ? "-" : c.input, "o.png"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      ProcessResult result = Run(args, piped ? "cat " + std::string(c.input) + " |" : "");
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, "fiohost: " + std::string(piped ? "standard input" : c.input) + ": " +
+                                c.problem + "\n");
+      EXPECT_FALSE(fs::exists(Work("o.png")));
+    }
+  }
 }
 
 // A hand-edited file: each value is shown as the file has it, and beside it

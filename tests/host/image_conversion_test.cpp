@@ -122,6 +122,66 @@ TEST(EncodeImage, RefusesImagesThatDoNotFitTheTypeNamingEveryTypeThatFits) {
   EXPECT_EQ(EncodeImage(seventeen, *FindWriteType("index4"), false).palette.size(), 16u);
 }
 
+// The types a refusal offers count every colour of the image: those before
+// the first pixel that does not fit, in its row and in the rows after it.
+TEST(EncodeImage, OffersTheTypesThatFitTheWholeImage) {
+  // An RGB image of 8-pixel rows from a list of colours, each a grey level
+  // when its red, green and blue are the same.
+  auto rows = [](std::vector<RgbColor> colors) {
+    colors.resize((colors.size() + 7) / 8 * 8, colors.back());
+    std::vector<uint8_t> samples;
+    for (RgbColor c : colors) samples.insert(samples.end(), {c.red, c.green, c.blue});
+    return MakeImage(ImageKind::kRgb, 8, uint32_t(colors.size() / 8), samples);
+  };
+  auto greys = [](size_t first, size_t count) {
+    std::vector<RgbColor> colors;
+    for (size_t i = first; i < first + count; ++i)
+      colors.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
+    return colors;
+  };
+  auto join = [](std::vector<RgbColor> a, const std::vector<RgbColor>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const RgbColor red{255, 0, 0};
+  struct Case {
+    const char* name;
+    const char* type;
+    PnmImage image;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"colour first, 20 greys after", "gray8", rows(join({red}, greys(0, 20))),
+       "pixel (0, 0) has colour; gray8 takes grey images only (write it as rgb24, rgb16 or "
+       "index8)"},
+      {"17 greys, then colour", "gray8", rows(join(greys(0, 17), {red})),
+       "pixel (1, 2) has colour; gray8 takes grey images only (write it as rgb24, rgb16 or "
+       "index8)"},
+      {"10 greys, colour, 5 greys after", "bw1",
+       rows(join(join(greys(0, 10), {red}), greys(10, 5))),
+       "pixel (2, 1) has colour; bw1 takes grey images only (write it as rgb24, rgb16, index8 or "
+       "index4)"},
+      {"300 colours after the first colour", "gray8", rows(join({red}, greys(0, 300))),
+       "pixel (0, 0) has colour; gray8 takes grey images only (write it as rgb24 or rgb16)"},
+      {"17 greys, then the first ones again", "index4", rows(join(greys(0, 17), greys(0, 40))),
+       "the image has more than 16 colours, too many for index4 (write it as rgb24, rgb16, "
+       "gray8, index8 or bw1)"},
+      {"256 colours", "index8", rows(greys(0, 256)), ""},
+      {"257 colours", "index8", rows(join(greys(0, 256), {red})),
+       "the image has more than 256 colours, too many for index8 (write it as rgb24 or rgb16)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      EncodedImage encoded = EncodeImage(c.image, *FindWriteType(c.type), false);
+      EXPECT_EQ(c.problem, "") << "accepted";
+      EXPECT_EQ(encoded.palette.size(), 256u);
+    } catch (const CInputProblem& problem) {
+      EXPECT_EQ(problem.what(), c.problem);
+    }
+  }
+}
+
 TEST(DefaultWriteType, FollowsTheInputKind) {
   EXPECT_STREQ(DefaultWriteType(ImageKind::kBlackAndWhite).name, "bw1");
   EXPECT_STREQ(DefaultWriteType(ImageKind::kGrayscale).name, "gray8");

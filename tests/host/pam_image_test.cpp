@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,181 @@ TEST(ParsePnm, RefusesTruncatedAndOutOfRangeRasters) {
     } else {
       EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
+  }
+}
+
+// A source that hands out a file in pieces of 1 to 7 bytes, as a pipe may.
+ByteSource Trickle(const std::vector<uint8_t>& file) {
+  return [&file, offset = size_t{0}, turn = size_t{0}](uint8_t* data, size_t size) mutable {
+    const size_t part = std::min({size, file.size() - offset, 1 + turn++ % 7});
+    if (part != 0) std::memcpy(data, file.data() + offset, part);
+    offset += part;
+    return part;
+  };
+}
+
+// Every row of the file through a CPnmReader fed in pieces; the problem, or "".
+std::string ReadInRows(const std::vector<uint8_t>& file, std::vector<uint8_t>* samples) {
+  try {
+    CByteStream stream(Trickle(file));
+    CPnmReader reader(stream);
+    samples->assign(reader.RowSamples() * reader.Height(), 0xEE);
+    for (size_t y = 0; y < reader.Height(); ++y) {
+      reader.ReadRow(samples->data() + y * reader.RowSamples());
+    }
+    return "";
+  } catch (const CInputProblem& problem) {
+    return problem.what();
+  }
+}
+
+// Rows longer than the pieces the reader takes them in: two-byte samples and
+// packed bits split across pieces, bytes read straight into the row.
+TEST(CPnmReader, ReadsRowsLongerThanItsPiecesFromATrickle) {
+  struct Case {
+    const char* name;
+    std::string header;
+    size_t rasterBytes;
+    uint32_t byteValues;  // the raster's bytes run through 0 to byteValues - 1
+    std::vector<uint8_t> (*expected)(const std::vector<uint8_t>& raster);
+  };
+  const Case cases[] = {
+      {"P5 16-bit, rows of 80000 bytes", "P5 40000 2 65535\n", 160000, 256,
+       [](const std::vector<uint8_t>& raster) {
+         std::vector<uint8_t> samples;
+         for (size_t i = 0; i < raster.size(); i += 2) {
+           samples.push_back(uint8_t(((raster[i] << 8 | raster[i + 1]) * 255 + 32767) / 65535));
+         }
+         return samples;
+       }},
+      {"P4, rows of 75001 bytes", "P4 600001 2\n", 2 * 75001, 256,
+       [](const std::vector<uint8_t>& raster) {
+         std::vector<uint8_t> samples;
+         for (size_t y = 0; y < 2; ++y) {
+           for (size_t x = 0; x < 600001; ++x) {
+             samples.push_back(((raster[y * 75001 + x / 8] >> (7 - x % 8)) & 1) ? 0 : 1);
+           }
+         }
+         return samples;
+       }},
+      {"P6 maxval 255, rows of 90000 bytes", "P6 30000 3 255\n", 270000, 256,
+       [](const std::vector<uint8_t>& raster) { return raster; }},
+      {"PAM maxval 3", PamHeader(70000, 1, 2, 3, "GRAYSCALE_ALPHA"), 140000, 4,
+       [](const std::vector<uint8_t>& raster) {
+         std::vector<uint8_t> samples;
+         for (uint8_t v : raster) samples.push_back(uint8_t((v * 255 + 1) / 3));
+         return samples;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> raster(c.rasterBytes);
+    for (size_t i = 0; i < raster.size(); ++i)
+      raster[i] = uint8_t((i * 131 + i / 977) % c.byteValues);
+    std::vector<uint8_t> samples;
+    EXPECT_EQ(ReadInRows(Bytes(c.header, raster), &samples), "");
+    EXPECT_TRUE(samples == c.expected(raster));
+  }
+}
+
+// A file cut anywhere in its raster, inside a row or inside a piece of one,
+// is named as truncated with the bytes it has, never read in part.
+TEST(CPnmReader, NamesAFileCutAnywhereInItsRasterAsTruncated) {
+  struct Case {
+    const char* name;
+    std::string header;
+    size_t rasterBytes;
+  };
+  const Case cases[] = {
+      {"P6 maxval 255", "P6 5 3 255\n", 45},
+      {"P5 16-bit", "P5 3 2 1000\n", 12},
+      {"P4", "P4 9 2\n", 4},
+      {"P5 16-bit, rows of 140000 bytes", "P5 70000 2 65535\n", 280000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> raster(c.rasterBytes, 1);
+    const size_t step = c.rasterBytes > 1000 ? 4999 : 1;
+    for (size_t cut = 0; cut < c.rasterBytes; cut += step) {
+      SCOPED_TRACE(cut);
+      std::vector<uint8_t> file = Bytes(c.header, {raster.begin(), raster.begin() + cut});
+      std::vector<uint8_t> samples;
+      const std::string expected = "truncated: the raster needs " + std::to_string(c.rasterBytes) +
+                                   " bytes, the file has " + std::to_string(cut);
+      EXPECT_EQ(ReadInRows(file, &samples), expected);
+      EXPECT_EQ(ProblemOf(file), expected);
+    }
+  }
+}
+
+// What a caller finds wrong with an image is told only after the raster:
+// a short file first, then a sample beyond MAXVAL, then the caller's problem.
+TEST(CPnmReader, RefusesAfterTheRasterWithTheFilesOwnProblemFirst) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    size_t rowsRead;
+    std::string problem;
+  };
+  const std::string header = "P5 2 3 200\n";
+  const Case cases[] = {
+      {"whole file, nothing read", Bytes(header, {1, 2, 3, 4, 5, 6}), 0, "the caller's"},
+      {"whole file, a row read", Bytes(header, {1, 2, 3, 4, 5, 6}), 1, "the caller's"},
+      {"whole file, every row read", Bytes(header, {1, 2, 3, 4, 5, 6}), 3, "the caller's"},
+      {"short", Bytes(header, {1, 2, 3, 4, 5}), 1,
+       "truncated: the raster needs 6 bytes, the file has 5"},
+      {"a sample beyond MAXVAL in a row not read", Bytes(header, {1, 2, 3, 4, 201, 6}), 1,
+       "sample exceeds MAXVAL"},
+      {"a sample beyond MAXVAL and short", Bytes(header, {1, 2, 201, 4, 5}), 1,
+       "truncated: the raster needs 6 bytes, the file has 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CByteStream stream(Trickle(c.file));
+    CPnmReader reader(stream);
+    uint8_t row[2];
+    for (size_t y = 0; y < c.rowsRead; ++y) reader.ReadRow(row);
+    try {
+      reader.RefuseAfterRaster("the caller's");
+    } catch (const CInputProblem& problem) {
+      EXPECT_EQ(problem.what(), c.problem);
+    }
+  }
+}
+
+TEST(CByteStream, PeeksWithoutTakingAndReadsAcrossItsBuffer) {
+  std::vector<uint8_t> file(3 * CByteStream::kBufferBytes + 5);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + i / 256);
+  CByteStream stream(Trickle(file));
+  std::span<const uint8_t> start = stream.Peek(8);
+  ASSERT_EQ(start.size(), 8u);
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), file.begin()));
+  EXPECT_EQ(stream.PeekByte(), file[0]);
+  stream.SkipByte();
+  // Sizes below, at and above a direct read and the buffer, then past the end.
+  std::vector<uint8_t> read;
+  for (size_t size : {size_t{3}, CByteStream::kDirectReadBytes - 1, CByteStream::kDirectReadBytes,
+                      CByteStream::kBufferBytes + 17, CByteStream::kBufferBytes * 3}) {
+    std::vector<uint8_t> part(size, 0xEE);
+    part.resize(stream.Read(part.data(), size));
+    read.insert(read.end(), part.begin(), part.end());
+    EXPECT_EQ(stream.Taken(), 1 + read.size());
+  }
+  EXPECT_TRUE(read == std::vector<uint8_t>(file.begin() + 1, file.end()));
+  EXPECT_EQ(stream.PeekByte(), -1);
+  EXPECT_EQ(stream.Peek(4).size(), 0u);
+}
+
+TEST(CByteStream, SkipsToTheEndFromAnywhere) {
+  std::vector<uint8_t> file(2 * CByteStream::kBufferBytes + 3, 5);
+  for (size_t first : {size_t{0}, size_t{1}, CByteStream::kBufferBytes + 1, file.size()}) {
+    SCOPED_TRACE(first);
+    CByteStream stream(Trickle(file));
+    std::vector<uint8_t> part(first);
+    ASSERT_EQ(stream.Read(part.data(), first), first);
+    stream.SkipToEnd();
+    EXPECT_EQ(stream.Taken(), file.size());
+    EXPECT_EQ(stream.PeekByte(), -1);
   }
 }
 
