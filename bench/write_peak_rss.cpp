@@ -1,7 +1,7 @@
 // Peak resident size of writing ever larger RGBA images, one child process per
 // size and Threads setting (1 and 8), with rows made up on request so that only
 // the module holds memory: the peak stays flat when writing never holds the
-// whole image, and the threads add their chunks in flight.
+// whole image, and the threads add their segments in flight.
 //
 //   write_peak_rss [largest-width]     default 16000 (images of 4:3)
 #include <sys/resource.h>

@@ -52,53 +52,53 @@ void CCompressionWorkers::StartThreads(int threads) {
 
 DWORD WINAPI CCompressionWorkers::RunWorker(LPVOID start) {
   const WorkerStart& worker = *static_cast<const WorkerStart*>(start);
-  while (ImageDataChunk* chunk = worker.workers->TakeChunk()) {
-    worker.compressor->Compress(*chunk);
-    worker.workers->MarkDone(*chunk);
+  while (ImageDataSegment* segment = worker.workers->TakeSegment()) {
+    worker.compressor->Compress(*segment);
+    worker.workers->MarkDone(*segment);
   }
   return 0;
 }
 
-ImageDataChunk* CCompressionWorkers::TakeChunk() {
+ImageDataSegment* CCompressionWorkers::TakeSegment() {
   WaitForSingleObject(m_queued, INFINITE);
   CLockScope scope(m_lock);
   if (m_stopping || m_queueLength == 0) return nullptr;
-  ImageDataChunk* chunk = m_queue[m_queueHead];
+  ImageDataSegment* segment = m_queue[m_queueHead];
   m_queueHead = (m_queueHead + 1) % kMaxQueued;
   --m_queueLength;
-  return chunk;
+  return segment;
 }
 
-void CCompressionWorkers::MarkDone(ImageDataChunk& chunk) {
+void CCompressionWorkers::MarkDone(ImageDataSegment& segment) {
   {
     CLockScope scope(m_lock);
-    chunk.done = true;
+    segment.done = true;
   }
   SetEvent(m_finished);
 }
 
-void CCompressionWorkers::Submit(ImageDataChunk& chunk) {
-  chunk.done = false;
+void CCompressionWorkers::Submit(ImageDataSegment& segment) {
+  segment.done = false;
   if (m_threadCount == 0) {
-    m_hostCompressor.Compress(chunk);
-    chunk.done = true;
+    m_hostCompressor.Compress(segment);
+    segment.done = true;
     return;
   }
   {
     CLockScope scope(m_lock);
-    m_queue[(m_queueHead + m_queueLength) % kMaxQueued] = &chunk;
+    m_queue[(m_queueHead + m_queueLength) % kMaxQueued] = &segment;
     ++m_queueLength;
   }
   ReleaseSemaphore(m_queued, 1, nullptr);
 }
 
-bool CCompressionWorkers::IsDone(const ImageDataChunk& chunk) {
+bool CCompressionWorkers::IsDone(const ImageDataSegment& segment) {
   CLockScope scope(m_lock);
-  return chunk.done;
+  return segment.done;
 }
 
-void CCompressionWorkers::WaitFor(const ImageDataChunk& chunk) {
-  while (!IsDone(chunk)) WaitForSingleObject(m_finished, INFINITE);
+void CCompressionWorkers::WaitFor(const ImageDataSegment& segment) {
+  while (!IsDone(segment)) WaitForSingleObject(m_finished, INFINITE);
 }
 
 void CCompressionWorkers::Stop() {

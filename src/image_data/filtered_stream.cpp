@@ -28,7 +28,7 @@ FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPe
     layout.maxRowBytes = std::max(layout.maxRowBytes, rowBytes);
   }
   layout.totalBytes = total;
-  layout.chunkCount = (total + kFilteredChunkBytes - 1) / kFilteredChunkBytes;
+  layout.segmentCount = (total + kFilteredSegmentBytes - 1) / kFilteredSegmentBytes;
   return layout;
 }
 
@@ -38,11 +38,11 @@ SIZE_T BufferSize(uint64_t bytes) {
   return size;
 }
 
-ChunkRange RangeOfChunk(const FilteredStreamLayout& layout, uint64_t index) {
-  ChunkRange range;
-  range.begin = index * kFilteredChunkBytes;
-  range.end = std::min(range.begin + kFilteredChunkBytes, layout.totalBytes);
+SegmentRange RangeOfSegment(const FilteredStreamLayout& layout, uint64_t index) {
+  SegmentRange range;
+  range.begin = index * kFilteredSegmentBytes;
+  range.end = std::min(range.begin + kFilteredSegmentBytes, layout.totalBytes);
   range.dictionaryBegin = range.begin > kDictionaryBytes ? range.begin - kDictionaryBytes : 0;
-  range.last = index + 1 == layout.chunkCount;
+  range.last = index + 1 == layout.segmentCount;
   return range;
 }

@@ -18,8 +18,8 @@ void ZlibStreamHeader(int level, BYTE out[2]) {
   out[1] = static_cast<BYTE>(header);
 }
 
-int CImageDataWriter::WorkerCount(int threadSetting, uint64_t chunkCount) {
-  if (chunkCount <= 1) return 0;
+int CImageDataWriter::WorkerCount(int threadSetting, uint64_t segmentCount) {
+  if (segmentCount <= 1) return 0;
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   int count =
@@ -28,7 +28,7 @@ int CImageDataWriter::WorkerCount(int threadSetting, uint64_t chunkCount) {
     count = std::min(count, threadSetting);
   }
   if (count <= 1) return 0;
-  return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(count), chunkCount));
+  return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(count), segmentCount));
 }
 
 CImageDataWriter::CImageDataWriter(CPngWriteContext& png, const PngHeader& header,
@@ -39,14 +39,14 @@ CImageDataWriter::CImageDataWriter(CPngWriteContext& png, const PngHeader& heade
       m_packNibbles(packNibbles) {
   if (packNibbles) m_packedRow.Allocate(BufferSize(PackedRowBytes(header.width, 4)));
   m_passRowBuffer.Allocate(BufferSize(m_layout.maxRowBytes));
-  const int workers = WorkerCount(threadSetting, m_layout.chunkCount);
+  const int workers = WorkerCount(threadSetting, m_layout.segmentCount);
   m_slotCount = static_cast<int>(std::min<uint64_t>(
-      static_cast<uint64_t>(workers > 0 ? workers + 1 : 2), m_layout.chunkCount));
-  for (int i = 0; i < m_slotCount; ++i) m_chunks[i].Allocate(m_layout);
+      static_cast<uint64_t>(workers > 0 ? workers + 1 : 2), m_layout.segmentCount));
+  for (int i = 0; i < m_slotCount; ++i) m_segments[i].Allocate(m_layout);
   m_imageData.Allocate(kImageDataChunkLength);
   ZlibStreamHeader(level, m_imageData.Data());
   m_imageDataUsed = 2;
-  m_chunks[0].Start(m_layout, 0);
+  m_segments[0].Start(m_layout, 0);
   m_workers.emplace(m_layout, level, workers);
 }
 
@@ -72,53 +72,53 @@ void CImageDataWriter::WriteRow(const BYTE* row) {
 }
 
 void CImageDataWriter::AddPassRow(const BYTE* passRow) {
-  ImageDataChunk& chunk = SlotOf(m_filling);
-  chunk.AddRow(m_layout, m_pass, m_passRow == 0, m_streamOffset, passRow);
+  ImageDataSegment& segment = SlotOf(m_filling);
+  segment.AddRow(m_layout, m_pass, m_passRow == 0, m_streamOffset, passRow);
   m_streamOffset += m_layout.passRowBytes[m_pass] + 1;
   ++m_passRow;
-  CompleteFilledChunks();
+  CompleteFilledSegments();
 }
 
-// A chunk is complete once its rows reach its end; a long row may complete
-// several. The next chunk starts with the rows it shares with the complete one.
-void CImageDataWriter::CompleteFilledChunks() {
-  while (m_filling < m_layout.chunkCount) {
-    ImageDataChunk& chunk = SlotOf(m_filling);
-    if (chunk.EndOfRows(m_layout) < chunk.range.end) return;
-    if (!chunk.range.last) {
-      // The next chunk's slot last held the chunk m_slotCount before it, which
+// A segment is complete once its rows reach its end; a long row may complete
+// several. The next segment starts with the rows it shares with the complete one.
+void CImageDataWriter::CompleteFilledSegments() {
+  while (m_filling < m_layout.segmentCount) {
+    ImageDataSegment& segment = SlotOf(m_filling);
+    if (segment.EndOfRows(m_layout) < segment.range.end) return;
+    if (!segment.range.last) {
+      // The next segment's slot last held the segment m_slotCount before it, which
       // is written before the slot is filled again.
       const uint64_t next = m_filling + 1;
-      if (next >= static_cast<uint64_t>(m_slotCount)) WriteChunksBefore(next - m_slotCount + 1);
-      chunk.CarryRowsInto(m_layout, SlotOf(next));
+      if (next >= static_cast<uint64_t>(m_slotCount)) WriteSegmentsBefore(next - m_slotCount + 1);
+      segment.CarryRowsInto(m_layout, SlotOf(next));
     }
-    m_workers->Submit(chunk);
+    m_workers->Submit(segment);
     ++m_filling;
-    WriteFinishedChunks();
+    WriteFinishedSegments();
   }
 }
 
-void CImageDataWriter::WriteChunksBefore(uint64_t index) {
+void CImageDataWriter::WriteSegmentsBefore(uint64_t index) {
   while (m_nextToWrite < index) {
-    ImageDataChunk& chunk = SlotOf(m_nextToWrite);
-    m_workers->WaitFor(chunk);
-    WriteChunk(chunk);
+    ImageDataSegment& segment = SlotOf(m_nextToWrite);
+    m_workers->WaitFor(segment);
+    WriteSegment(segment);
   }
 }
 
-void CImageDataWriter::WriteFinishedChunks() {
+void CImageDataWriter::WriteFinishedSegments() {
   while (m_nextToWrite < m_filling && m_workers->IsDone(SlotOf(m_nextToWrite))) {
-    WriteChunk(SlotOf(m_nextToWrite));
+    WriteSegment(SlotOf(m_nextToWrite));
   }
 }
 
-void CImageDataWriter::WriteChunk(ImageDataChunk& chunk) {
-  if (!chunk.compressed) AfxThrowUserException();
-  AppendImageData(chunk.output.Data(), chunk.outputLength);
-  m_adler = adler32_combine(m_adler, chunk.adler,
-                            static_cast<z_off_t>(chunk.range.end - chunk.range.begin));
+void CImageDataWriter::WriteSegment(ImageDataSegment& segment) {
+  if (!segment.compressed) AfxThrowUserException();
+  AppendImageData(segment.output.Data(), segment.outputLength);
+  m_adler = adler32_combine(m_adler, segment.adler,
+                            static_cast<z_off_t>(segment.range.end - segment.range.begin));
   ++m_nextToWrite;
-  if (!chunk.range.last) return;
+  if (!segment.range.last) return;
   const BYTE trailer[4] = {static_cast<BYTE>(m_adler >> 24), static_cast<BYTE>(m_adler >> 16),
                            static_cast<BYTE>(m_adler >> 8), static_cast<BYTE>(m_adler)};
   AppendImageData(trailer, sizeof trailer);
@@ -142,7 +142,7 @@ void CImageDataWriter::WriteImageDataChunk() {
 }
 
 void CImageDataWriter::Finish() {
-  if (m_filling != m_layout.chunkCount) AfxThrowUserException();
-  WriteChunksBefore(m_layout.chunkCount);
+  if (m_filling != m_layout.segmentCount) AfxThrowUserException();
+  WriteSegmentsBefore(m_layout.segmentCount);
   m_workers->Stop();
 }

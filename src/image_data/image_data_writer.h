@@ -1,7 +1,7 @@
 // The image data of one file, on the host's thread: rows as libpng's row
 // writer takes them (every row of every pass, in order), laid out as libpng
-// lays them out, filtered and compressed in chunks, by worker threads when
-// there are several chunks, and written in order as IDAT chunks of
+// lays them out, filtered and compressed in segments, by worker threads when
+// there are several segments, and written in order as IDAT chunks of
 // kImageDataChunkLength bytes but the last: one zlib stream whose bytes do not
 // depend on how many threads made it.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "codec/png_codec.h"
 #include "image_data/compression_workers.h"
-#include "image_data/image_data_chunk.h"
+#include "image_data/image_data_segment.h"
 
 class CImageDataWriter {
  public:
@@ -24,21 +24,21 @@ class CImageDataWriter {
 
   // The next row of the image in the current pass; rows outside the pass are skipped.
   void WriteRow(const BYTE* row);
-  // After the last row: waits for the chunks still compressing and writes the rest.
+  // After the last row: waits for the segments still compressing and writes the rest.
   void Finish();
 
-  // The number of workers the machine and the setting give an image of chunkCount chunks.
-  static int WorkerCount(int threadSetting, uint64_t chunkCount);
+  // The number of workers the machine and the setting give an image of segmentCount segments.
+  static int WorkerCount(int threadSetting, uint64_t segmentCount);
 
  private:
   const BYTE* PassRow(const BYTE* row);
   void AddPassRow(const BYTE* passRow);
-  void CompleteFilledChunks();
-  ImageDataChunk& SlotOf(uint64_t index) { return m_chunks[index % m_slotCount]; }
-  // Writes every chunk before index, waiting for those still compressing.
-  void WriteChunksBefore(uint64_t index);
-  void WriteFinishedChunks();
-  void WriteChunk(ImageDataChunk& chunk);
+  void CompleteFilledSegments();
+  ImageDataSegment& SlotOf(uint64_t index) { return m_segments[index % m_slotCount]; }
+  // Writes every segment before index, waiting for those still compressing.
+  void WriteSegmentsBefore(uint64_t index);
+  void WriteFinishedSegments();
+  void WriteSegment(ImageDataSegment& segment);
   void AppendImageData(const BYTE* bytes, SIZE_T length);
   void WriteImageDataChunk();
 
@@ -54,7 +54,7 @@ class CImageDataWriter {
   CHeapBuffer m_passRowBuffer;
 
   static constexpr int kMaxSlots = kMaxCompressionThreads + 1;
-  ImageDataChunk m_chunks[kMaxSlots];
+  ImageDataSegment m_segments[kMaxSlots];
   int m_slotCount = 0;
   uint64_t m_filling = 0;
   uint64_t m_nextToWrite = 0;
@@ -63,7 +63,7 @@ class CImageDataWriter {
   SIZE_T m_imageDataUsed = 0;
   uLong m_adler = 1;
 
-  // Last, so that every thread ends before the chunks they use are freed.
+  // Last, so that every thread ends before the segments they use are freed.
   std::optional<CCompressionWorkers> m_workers;
 };
 

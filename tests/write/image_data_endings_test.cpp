@@ -30,7 +30,7 @@ class AllocationFailure {
   ~AllocationFailure() { FioFailNthAllocation(0); }
 };
 
-// About 3.3 MB of image data: four chunks.
+// About 3.3 MB of image data: four segments.
 HostImage LargeImage() { return MakeHostImage(HDT_RGB24, 1000, 1100, false); }
 
 PngSettings WithThreads(int32_t threads) {
@@ -70,7 +70,7 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
 
   const Ending endings[] = {
       {"success", [](CRowSupplier&, size_t) { return nullptr; }, 1, true},
-      {"the host refuses a row of the second chunk",
+      {"the host refuses a row of the second segment",
        [](CRowSupplier& rows, size_t) {
          rows.RefuseAt(500, 0);
          return nullptr;
@@ -82,9 +82,9 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
          return nullptr;
        },
        -1, false},
-      {"the disk fills while chunks compress",
+      {"the disk fills while segments compress",
        [](CRowSupplier&, size_t) { return std::make_shared<CFileSizeLimit>(100000); }, 0, false},
-      {"the disk fills at the last chunk",
+      {"the disk fills at the last segment",
        [](CRowSupplier&, size_t whole) { return std::make_shared<CFileSizeLimit>(whole - 100); }, 0,
        false},
       {"no thread can be created",
