@@ -18,14 +18,14 @@ FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPe
     const uint32_t columns = PassColumns(header.width, pass, layout.passes);
     const uint32_t rows = PassRows(header.height, pass, layout.passes);
     if (columns == 0 || rows == 0) continue;
-    const uint64_t rowBytes = PackedRowBytes(columns, layout.pixelBits);
+    layout.passRowBytes[pass] = PackedRowBytes(columns, layout.pixelBits);
+    layout.passRows[pass] = rows;
+    layout.maxRowBytes = std::max(layout.maxRowBytes, layout.passRowBytes[pass]);
     uint64_t passBytes = 0;
-    if (!CheckedMultiply(rowBytes + 1, rows, &passBytes) || !CheckedAdd(total, passBytes, &total)) {
+    if (!CheckedMultiply(PassRowStreamBytes(layout, pass), rows, &passBytes) ||
+        !CheckedAdd(total, passBytes, &total)) {
       AfxThrowMemoryException();
     }
-    layout.passRowBytes[pass] = rowBytes;
-    layout.passRows[pass] = rows;
-    layout.maxRowBytes = std::max(layout.maxRowBytes, rowBytes);
   }
   layout.totalBytes = total;
   layout.segmentCount = (total + kFilteredSegmentBytes - 1) / kFilteredSegmentBytes;

@@ -37,6 +37,11 @@ struct FilteredStreamLayout {
   uint64_t segmentCount = 0;
 };
 
+// A row of pass as the stream holds it: its filter type byte and its bytes.
+inline uint64_t PassRowStreamBytes(const FilteredStreamLayout& layout, int pass) {
+  return layout.passRowBytes[pass] + 1;
+}
+
 // The layout for header with samplesPerPixel samples; a CMemoryException
 // when a size does not fit in 64 bits.
 FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPerPixel);

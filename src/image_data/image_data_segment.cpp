@@ -31,10 +31,6 @@ uint64_t RowCapacity(const FilteredStreamLayout& layout) {
   return total;
 }
 
-uint64_t RowStreamBytes(const FilteredStreamLayout& layout, int pass) {
-  return layout.passRowBytes[pass] + 1;
-}
-
 }  // namespace
 
 SIZE_T SegmentOutputCapacity() {
@@ -73,7 +69,7 @@ void ImageDataSegment::AddRow(const FilteredStreamLayout& layout, int pass, bool
 uint64_t ImageDataSegment::EndOfRows(const FilteredStreamLayout& layout) const {
   if (runCount == 0) return range.dictionaryBegin;
   const SegmentRowRun& run = runs[runCount - 1];
-  return run.streamOffset + run.rowCount * RowStreamBytes(layout, run.pass);
+  return run.streamOffset + run.rowCount * PassRowStreamBytes(layout, run.pass);
 }
 
 void ImageDataSegment::CarryRowsInto(const FilteredStreamLayout& layout,
@@ -82,7 +78,7 @@ void ImageDataSegment::CarryRowsInto(const FilteredStreamLayout& layout,
   const uint64_t needed = next.range.dictionaryBegin;
   for (int r = 0; r < runCount; ++r) {
     const SegmentRowRun& run = runs[r];
-    const uint64_t step = RowStreamBytes(layout, run.pass);
+    const uint64_t step = PassRowStreamBytes(layout, run.pass);
     const uint64_t runEnd = run.streamOffset + run.rowCount * step;
     if (runEnd <= needed) continue;
     // The first row that reaches the dictionary, and the row above it unless
@@ -139,7 +135,7 @@ void CSegmentCompressor::Compress(ImageDataSegment& segment) {
   for (int r = 0; r < segment.runCount; ++r) {
     const SegmentRowRun& run = segment.runs[r];
     const SIZE_T rowBytes = static_cast<SIZE_T>(m_layout.passRowBytes[run.pass]);
-    const uint64_t step = RowStreamBytes(m_layout, run.pass);
+    const uint64_t step = PassRowStreamBytes(m_layout, run.pass);
     const BYTE* above = m_zeroRow.Data();
     for (uint32_t i = 0; i < run.rowCount; ++i) {
       const BYTE* row = segment.rows.Data() + run.dataOffset + i * rowBytes;

@@ -74,7 +74,7 @@ void CImageDataWriter::WriteRow(const BYTE* row) {
 void CImageDataWriter::AddPassRow(const BYTE* passRow) {
   ImageDataSegment& segment = SlotOf(m_filling);
   segment.AddRow(m_layout, m_pass, m_passRow == 0, m_streamOffset, passRow);
-  m_streamOffset += m_layout.passRowBytes[m_pass] + 1;
+  m_streamOffset += PassRowStreamBytes(m_layout, m_pass);
   ++m_passRow;
   CompleteFilledSegments();
 }
