@@ -7,10 +7,9 @@
 
 #include <optional>
 
+#include "image_data/compression_threads.h"
 #include "image_data/image_data_segment.h"
 #include "platform/win32.h"
-
-constexpr int kMaxCompressionThreads = 8;
 
 class CCompressionWorkers {
  public:
