@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/codec_handlers.h"
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 #include "image_data/deflate_parameters.h"
 
 namespace {
-
-voidpf AllocateForZlib(voidpf, uInt items, uInt size) {
-  uint64_t bytes = 0;
-  if (!CheckedMultiply(items, size, &bytes) || bytes > SIZE_MAX) return Z_NULL;
-  return HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(bytes));
-}
-
-void FreeForZlib(voidpf, voidpf memory) {
-  if (memory != Z_NULL) HeapFree(GetProcessHeap(), 0, memory);
-}
 
 // Bytes a segment's rows can take: the segment's bytes and its dictionary's, a
 // row cut at each end, and the row above the first.
@@ -113,8 +104,8 @@ CSegmentCompressor::CSegmentCompressor(const FilteredStreamLayout& layout, int l
   m_scratch.Allocate(BufferSize(scratch));
   m_filtered.Allocate(BufferSize(layout.maxRowBytes + 1));
   m_dictionary.Allocate(static_cast<SIZE_T>(kDictionaryBytes));
-  m_stream.zalloc = AllocateForZlib;
-  m_stream.zfree = FreeForZlib;
+  m_stream.zalloc = AllocateCodecMemory;
+  m_stream.zfree = FreeCodecMemory;
   if (deflateInit2(&m_stream, level, Z_DEFLATED, -kWindowBits, kMemoryLevel, kDefaultStrategy) !=
       Z_OK) {
     AfxThrowMemoryException();
