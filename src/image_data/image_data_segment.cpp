@@ -73,11 +73,12 @@ void ImageDataSegment::CarryRowsInto(const FilteredStreamLayout& layout,
     const uint64_t runEnd = run.streamOffset + run.rowCount * step;
     if (runEnd <= needed) continue;
     // The first row that reaches the dictionary, and the row above it unless
-    // it begins its pass.
-    uint32_t first =
+    // it begins its pass. A run whose first row reaches the dictionary starts
+    // its pass: only a carried run (the first) starts inside one, with the row
+    // above, which ends before this segment's dictionary and so before next's.
+    const uint32_t first =
         needed > run.streamOffset ? static_cast<uint32_t>((needed - run.streamOffset) / step) : 0;
-    bool startsPass = run.startsPass && first == 0;
-    if (!startsPass && first == 0) first = 1;
+    const bool startsPass = first == 0;
     const uint32_t from = startsPass ? 0 : first - 1;
     const SIZE_T rowBytes = static_cast<SIZE_T>(layout.passRowBytes[run.pass]);
     const SIZE_T dataFrom = run.dataOffset + from * rowBytes;
