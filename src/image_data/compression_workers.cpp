@@ -17,15 +17,19 @@ class CLockScope {
   CRITICAL_SECTION& m_lock;
 };
 
+// A wait that fails is tried again after a pause. What the waiter is after is
+// read under the lock (the queue, a segment's flag, the threads' end), never
+// taken from the wait's result, so a failure costs time and never frees memory
+// a worker still uses.
+void WaitOrPause(HANDLE object) {
+  if (WaitForSingleObject(object, INFINITE) != WAIT_OBJECT_0) Sleep(1);
+}
+
 }  // namespace
 
-CCompressionWorkers::CCompressionWorkers(const FilteredStreamLayout& layout, int level, int threads)
-    : m_hostCompressor(layout, level) {
-  // The compressors first: one that cannot be had throws before any handle is held.
-  const int count = threads < kMaxCompressionThreads ? threads : kMaxCompressionThreads;
-  for (int i = 0; i < count; ++i) m_compressors[i].emplace(layout, level);
+CCompressionWorkers::CCompressionWorkers(const FilteredStreamLayout& layout, int level)
+    : m_layout(layout), m_level(level) {
   InitializeCriticalSection(&m_lock);
-  if (count > 0) StartThreads(count);
 }
 
 CCompressionWorkers::~CCompressionWorkers() {
@@ -35,12 +39,27 @@ CCompressionWorkers::~CCompressionWorkers() {
   DeleteCriticalSection(&m_lock);
 }
 
+void CCompressionWorkers::AddCompressor() {
+  if (m_compressorCount == kMaxCompressionThreads) return;
+  m_compressors[m_compressorCount].emplace(m_layout, m_level);
+  ++m_compressorCount;
+}
+
+int CCompressionWorkers::Start(int threads) {
+  const int started = StartThreads(threads < m_compressorCount ? threads : m_compressorCount);
+  const int kept = started > 0 ? started : 1;
+  for (; m_compressorCount > kept; --m_compressorCount)
+    m_compressors[m_compressorCount - 1].reset();
+  return started;
+}
+
 // A thread that cannot be created leaves the work to those that were, or to
 // the calling thread; the bytes written are the same.
-void CCompressionWorkers::StartThreads(int threads) {
-  m_queued = CreateSemaphoreA(nullptr, 0, kMaxQueued + kMaxCompressionThreads, nullptr);
+int CCompressionWorkers::StartThreads(int threads) {
+  if (threads <= 0) return 0;
+  m_queued = CreateSemaphoreA(nullptr, 0, kMaxQueuedCount, nullptr);
   m_finished = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (m_queued == nullptr || m_finished == nullptr) return;
+  if (m_queued == nullptr || m_finished == nullptr) return 0;
   for (int i = 0; i < threads; ++i) {
     m_starts[i] = WorkerStart{this, &*m_compressors[i]};
     HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, RunWorker, &m_starts[i],
@@ -48,6 +67,7 @@ void CCompressionWorkers::StartThreads(int threads) {
     if (thread == nullptr) break;
     m_threads[m_threadCount++] = thread;
   }
+  return m_threadCount;
 }
 
 DWORD WINAPI CCompressionWorkers::RunWorker(LPVOID start) {
@@ -59,14 +79,19 @@ DWORD WINAPI CCompressionWorkers::RunWorker(LPVOID start) {
   return 0;
 }
 
+// A count without a segment (another worker took it after a failed wait) is
+// waited past.
 ImageDataSegment* CCompressionWorkers::TakeSegment() {
-  WaitForSingleObject(m_queued, INFINITE);
-  CLockScope scope(m_lock);
-  if (m_stopping || m_queueLength == 0) return nullptr;
-  ImageDataSegment* segment = m_queue[m_queueHead];
-  m_queueHead = (m_queueHead + 1) % kMaxQueued;
-  --m_queueLength;
-  return segment;
+  for (;;) {
+    WaitOrPause(m_queued);
+    CLockScope scope(m_lock);
+    if (m_stopping) return nullptr;
+    if (m_queueLength == 0) continue;
+    ImageDataSegment* segment = m_queue[m_queueHead];
+    m_queueHead = (m_queueHead + 1) % kMaxSegmentsInFlight;
+    --m_queueLength;
+    return segment;
+  }
 }
 
 void CCompressionWorkers::MarkDone(ImageDataSegment& segment) {
@@ -80,15 +105,16 @@ void CCompressionWorkers::MarkDone(ImageDataSegment& segment) {
 void CCompressionWorkers::Submit(ImageDataSegment& segment) {
   segment.done = false;
   if (m_threadCount == 0) {
-    m_hostCompressor.Compress(segment);
+    m_compressors[0]->Compress(segment);
     segment.done = true;
     return;
   }
   {
     CLockScope scope(m_lock);
-    m_queue[(m_queueHead + m_queueLength) % kMaxQueued] = &segment;
+    m_queue[(m_queueHead + m_queueLength) % kMaxSegmentsInFlight] = &segment;
     ++m_queueLength;
   }
+  // Below its maximum: the count is at most the queue's length and the stops.
   ReleaseSemaphore(m_queued, 1, nullptr);
 }
 
@@ -98,7 +124,7 @@ bool CCompressionWorkers::IsDone(const ImageDataSegment& segment) {
 }
 
 void CCompressionWorkers::WaitFor(const ImageDataSegment& segment) {
-  while (!IsDone(segment)) WaitForSingleObject(m_finished, INFINITE);
+  while (!IsDone(segment)) WaitOrPause(m_finished);
 }
 
 void CCompressionWorkers::Stop() {
@@ -108,7 +134,9 @@ void CCompressionWorkers::Stop() {
     m_stopping = true;
   }
   ReleaseSemaphore(m_queued, m_threadCount, nullptr);
-  WaitForMultipleObjects(static_cast<DWORD>(m_threadCount), m_threads, TRUE, INFINITE);
-  for (int i = 0; i < m_threadCount; ++i) CloseHandle(m_threads[i]);
+  for (int i = 0; i < m_threadCount; ++i) {
+    while (WaitForSingleObject(m_threads[i], INFINITE) != WAIT_OBJECT_0) Sleep(1);
+    CloseHandle(m_threads[i]);
+  }
   m_threadCount = 0;
 }

@@ -13,25 +13,28 @@
 
 class CCompressionWorkers {
  public:
-  // Starts up to threads workers; fewer when the system gives fewer, none for
-  // 0, and then every segment is compressed on the calling thread. A
-  // CMemoryException when a compressor cannot be had.
-  CCompressionWorkers(const FilteredStreamLayout& layout, int level, int threads);
+  // No compressor and no thread yet.
+  CCompressionWorkers(const FilteredStreamLayout& layout, int level);
   ~CCompressionWorkers();
   CCompressionWorkers(const CCompressionWorkers&) = delete;
   CCompressionWorkers& operator=(const CCompressionWorkers&) = delete;
 
-  int ThreadCount() const { return m_threadCount; }
+  // One more compressor: the first is the calling thread's when no worker
+  // runs, else each is a worker's. A CMemoryException when it cannot be had.
+  void AddCompressor();
+  // Starts a worker for each compressor, up to threads; returns how many
+  // started. The compressors of workers that did not start are released, but
+  // the first, with which the calling thread compresses when none started.
+  int Start(int threads);
   // Hands segment to a worker, or compresses it here when none runs. At most
-  // kMaxQueued segments are handed over and not yet waited for.
+  // kMaxSegmentsInFlight segments are handed over and not yet waited for.
   void Submit(ImageDataSegment& segment);
   // Whether a segment submitted before is compressed (or failed).
   bool IsDone(const ImageDataSegment& segment);
   void WaitFor(const ImageDataSegment& segment);
-  // Ends every worker; segments still queued are left as they are.
+  // Ends every worker, and returns only once each has ended; segments still
+  // queued are left as they are.
   void Stop();
-
-  static constexpr int kMaxQueued = 2 * kMaxCompressionThreads;
 
  private:
   struct WorkerStart {
@@ -40,21 +43,25 @@ class CCompressionWorkers {
   };
 
   static DWORD WINAPI RunWorker(LPVOID start);
-  void StartThreads(int threads);
+  int StartThreads(int threads);
   // The next queued segment, or nullptr once the workers are to end.
   ImageDataSegment* TakeSegment();
   void MarkDone(ImageDataSegment& segment);
 
-  CSegmentCompressor m_hostCompressor;
+  const FilteredStreamLayout& m_layout;
+  const int m_level;
   std::optional<CSegmentCompressor> m_compressors[kMaxCompressionThreads];
+  int m_compressorCount = 0;
   WorkerStart m_starts[kMaxCompressionThreads] = {};
   HANDLE m_threads[kMaxCompressionThreads] = {};
   int m_threadCount = 0;
 
   CRITICAL_SECTION m_lock;
-  HANDLE m_queued = nullptr;    // a semaphore: one count per segment handed over, and per stop
+  // A semaphore: one count per segment handed over, and one per worker to stop.
+  static constexpr LONG kMaxQueuedCount = kMaxSegmentsInFlight + kMaxCompressionThreads;
+  HANDLE m_queued = nullptr;
   HANDLE m_finished = nullptr;  // an event: some segment is done
-  ImageDataSegment* m_queue[kMaxQueued] = {};
+  ImageDataSegment* m_queue[kMaxSegmentsInFlight] = {};
   int m_queueHead = 0;
   int m_queueLength = 0;
   bool m_stopping = false;

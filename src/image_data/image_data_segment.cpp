@@ -31,9 +31,23 @@ SIZE_T SegmentOutputCapacity() {
   return static_cast<SIZE_T>(c + ((c + 7) >> 3) + ((c + 63) >> 6) + 5 + 16);
 }
 
+uint64_t SegmentMemory(const FilteredStreamLayout& layout) {
+  return RowCapacity(layout) + SegmentOutputCapacity();
+}
+
+uint64_t CompressorMemory(const FilteredStreamLayout& layout) {
+  // The zero row, the scratch of two rows, the filtered row and the dictionary.
+  return 4 * layout.maxRowBytes + 1 + kDictionaryBytes + kDeflateStateBytes;
+}
+
 void ImageDataSegment::Allocate(const FilteredStreamLayout& layout) {
   rows.Allocate(BufferSize(RowCapacity(layout)));
   output.Allocate(SegmentOutputCapacity());
+}
+
+void ImageDataSegment::Release() {
+  rows = CHeapBuffer();
+  output = CHeapBuffer();
 }
 
 void ImageDataSegment::Start(const FilteredStreamLayout& layout, uint64_t segmentIndex) {

@@ -28,6 +28,8 @@ struct ImageDataSegment {
   // Allocates the row and output buffers for any segment of layout; a
   // CMemoryException when they do not fit.
   void Allocate(const FilteredStreamLayout& layout);
+  // Frees the buffers.
+  void Release();
   // Empties the segment for the segment index.
   void Start(const FilteredStreamLayout& layout, uint64_t index);
   // Appends one row of pass, a row of the pass's length whose filter type byte
@@ -86,3 +88,7 @@ class CSegmentCompressor {
 
 // The output capacity a segment needs at any level.
 SIZE_T SegmentOutputCapacity();
+// What one segment's buffers take, and one compressor's with its deflate state,
+// for layout.
+uint64_t SegmentMemory(const FilteredStreamLayout& layout);
+uint64_t CompressorMemory(const FilteredStreamLayout& layout);

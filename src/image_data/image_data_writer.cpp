@@ -31,23 +31,62 @@ int CImageDataWriter::WorkerCount(int threadSetting, uint64_t segmentCount) {
   return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(count), segmentCount));
 }
 
+static_assert(SegmentsInFlight(kMaxCompressionThreads, UINT64_MAX) == kMaxSegmentsInFlight,
+              "the workers' queue holds every segment in flight");
+
 CImageDataWriter::CImageDataWriter(CPngWriteContext& png, const PngHeader& header,
                                    int samplesPerPixel, bool packNibbles, int level,
                                    int threadSetting)
     : m_png(png),
       m_layout(LayOutFilteredStream(header, samplesPerPixel)),
-      m_packNibbles(packNibbles) {
+      m_packNibbles(packNibbles),
+      m_workers(m_layout, level) {
   if (packNibbles) m_packedRow.Allocate(BufferSize(PackedRowBytes(header.width, 4)));
   m_passRowBuffer.Allocate(BufferSize(m_layout.maxRowBytes));
-  const int workers = WorkerCount(threadSetting, m_layout.segmentCount);
-  m_slotCount = static_cast<int>(std::min<uint64_t>(
-      static_cast<uint64_t>(workers > 0 ? workers + 1 : 2), m_layout.segmentCount));
-  for (int i = 0; i < m_slotCount; ++i) m_segments[i].Allocate(m_layout);
   m_imageData.Allocate(kImageDataChunkLength);
   ZlibStreamHeader(level, m_imageData.Data());
   m_imageDataUsed = 2;
+  const int workers = TakeThreadMemory(
+      WorkersWithinBudget(m_layout, WorkerCount(threadSetting, m_layout.segmentCount)));
+  KeepSegmentsFor(m_workers.Start(workers));
   m_segments[0].Start(m_layout, 0);
-  m_workers.emplace(m_layout, level, workers);
+}
+
+// The host thread's buffers, which fail the write when they cannot be had;
+// then each further worker's segment and compressor while they can be. The
+// first worker takes no more than the host's thread alone. Returns the
+// workers whose memory was had.
+int CImageDataWriter::TakeThreadMemory(int workers) {
+  for (; m_slotCount < SegmentsInFlight(0, m_layout.segmentCount); ++m_slotCount) {
+    m_segments[m_slotCount].Allocate(m_layout);
+  }
+  m_workers.AddCompressor();
+  int had = workers > 0 ? 1 : 0;
+  while (had < workers && TakeWorkerMemory()) ++had;
+  return had;
+}
+
+// One more worker's segment and compressor, or neither.
+bool CImageDataWriter::TakeWorkerMemory() {
+  const bool withSegment = m_slotCount < kMaxSegmentsInFlight &&
+                           static_cast<uint64_t>(m_slotCount) < m_layout.segmentCount;
+  return TryCatchAll(
+      [&] {
+        if (withSegment) m_segments[m_slotCount].Allocate(m_layout);
+        m_workers.AddCompressor();
+        if (withSegment) ++m_slotCount;
+        return true;
+      },
+      [&] {
+        if (withSegment) m_segments[m_slotCount].Release();
+        return false;
+      });
+}
+
+// Frees the segments that the workers which started do not need.
+void CImageDataWriter::KeepSegmentsFor(int workers) {
+  const int needed = SegmentsInFlight(workers, m_layout.segmentCount);
+  for (; m_slotCount > needed; --m_slotCount) m_segments[m_slotCount - 1].Release();
 }
 
 // The row as the stream holds it: packed, and cut to the pass's pixels.
@@ -92,7 +131,7 @@ void CImageDataWriter::CompleteFilledSegments() {
       if (next >= static_cast<uint64_t>(m_slotCount)) WriteSegmentsBefore(next - m_slotCount + 1);
       segment.CarryRowsInto(m_layout, SlotOf(next));
     }
-    m_workers->Submit(segment);
+    m_workers.Submit(segment);
     ++m_filling;
     WriteFinishedSegments();
   }
@@ -101,13 +140,13 @@ void CImageDataWriter::CompleteFilledSegments() {
 void CImageDataWriter::WriteSegmentsBefore(uint64_t index) {
   while (m_nextToWrite < index) {
     ImageDataSegment& segment = SlotOf(m_nextToWrite);
-    m_workers->WaitFor(segment);
+    m_workers.WaitFor(segment);
     WriteSegment(segment);
   }
 }
 
 void CImageDataWriter::WriteFinishedSegments() {
-  while (m_nextToWrite < m_filling && m_workers->IsDone(SlotOf(m_nextToWrite))) {
+  while (m_nextToWrite < m_filling && m_workers.IsDone(SlotOf(m_nextToWrite))) {
     WriteSegment(SlotOf(m_nextToWrite));
   }
 }
@@ -144,5 +183,5 @@ void CImageDataWriter::WriteImageDataChunk() {
 void CImageDataWriter::Finish() {
   if (m_filling != m_layout.segmentCount) AfxThrowUserException();
   WriteSegmentsBefore(m_layout.segmentCount);
-  m_workers->Stop();
+  m_workers.Stop();
 }

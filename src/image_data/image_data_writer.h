@@ -3,20 +3,21 @@
 // lays them out, filtered and compressed in segments, by worker threads when
 // there are several segments, and written in order as IDAT chunks of
 // kImageDataChunkLength bytes but the last: one zlib stream whose bytes do not
-// depend on how many threads made it.
+// depend on how many threads made it. The workers' memory stays within the
+// writer's budget, and memory that cannot be had means fewer workers.
 #pragma once
-
-#include <optional>
 
 #include "codec/png_codec.h"
 #include "image_data/compression_workers.h"
 #include "image_data/image_data_segment.h"
+#include "image_data/writer_budget.h"
 
 class CImageDataWriter {
  public:
   // packNibbles: the rows hold one 4-bit sample per byte, which the stream packs.
   // threadSetting: 0 for one thread per processor, else at most that many;
-  // 1 starts none. A CMemoryException when the buffers cannot be had.
+  // 1 starts none. A CMemoryException only when the buffers of the host's
+  // thread alone cannot be had.
   CImageDataWriter(CPngWriteContext& png, const PngHeader& header, int samplesPerPixel,
                    bool packNibbles, int level, int threadSetting);
   CImageDataWriter(const CImageDataWriter&) = delete;
@@ -31,6 +32,9 @@ class CImageDataWriter {
   static int WorkerCount(int threadSetting, uint64_t segmentCount);
 
  private:
+  int TakeThreadMemory(int workers);
+  bool TakeWorkerMemory();
+  void KeepSegmentsFor(int workers);
   const BYTE* PassRow(const BYTE* row);
   void AddPassRow(const BYTE* passRow);
   void CompleteFilledSegments();
@@ -53,8 +57,7 @@ class CImageDataWriter {
   CHeapBuffer m_packedRow;
   CHeapBuffer m_passRowBuffer;
 
-  static constexpr int kMaxSlots = kMaxCompressionThreads + 1;
-  ImageDataSegment m_segments[kMaxSlots];
+  ImageDataSegment m_segments[kMaxSegmentsInFlight];
   int m_slotCount = 0;
   uint64_t m_filling = 0;
   uint64_t m_nextToWrite = 0;
@@ -64,7 +67,7 @@ class CImageDataWriter {
   uLong m_adler = 1;
 
   // Last, so that every thread ends before the segments they use are freed.
-  std::optional<CCompressionWorkers> m_workers;
+  CCompressionWorkers m_workers;
 };
 
 // The two bytes zlib starts a stream with for level and kWindowBits.

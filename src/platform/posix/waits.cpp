@@ -1,5 +1,6 @@
-// WaitForSingleObject and WaitForMultipleObjects over the process-wide wait lock.
+// WaitForSingleObject and WaitForMultipleObjects over the process-wide wait lock, and Sleep.
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "waitable_objects.h"
@@ -105,6 +106,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+void Sleep(DWORD milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // extern "C"
