@@ -1,7 +1,9 @@
 #include "host/module/png_output.h"
 
-#include "host/host_failure.h"
+#include <string>
+
 #include "host/files/host_files.h"
+#include "host/host_failure.h"
 #include "host/module/row_transfer.h"
 
 void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
@@ -15,6 +17,13 @@ void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
   const DWORD cause = GetLastError();
   if (result == -1) {
     ThrowRefused(out.Name(), "the module stopped writing when it was refused a row");
+  }
+  if (result != 1 && cause == ERROR_NOT_ENOUGH_MEMORY) {
+    const uint64_t imageBytes =
+        uint64_t(rows.colorRowBytes) * uint64_t(rows.height) +
+        (rows.hasAlpha ? uint64_t(rows.width) * uint64_t(rows.height) : 0);  // below 2^63
+    ThrowRefused(out.Name(), "not enough memory to write " + ImageName(rows.width, rows.height) +
+                                 " (" + std::to_string(Megabytes(imageBytes)) + " MB)");
   }
   if (result != 1) {
     ThrowRefused(out.Name(), cause == NO_ERROR ? std::string("the module could not write the file")
