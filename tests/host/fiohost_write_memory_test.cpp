@@ -97,7 +97,7 @@ const int kThreadSettings[] = {0, 1, 2, 8};
 TEST_F(FiohostWriteMemoryTest, EveryThreadSettingSavesWhatOneThreadSavesInTheSameAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#else
+#endif
   constexpr uint64_t kStepKb = 1024;
   RunOk({"settings", "Speed=1"});
   for (const Shape& shape : kShapes) {
@@ -137,7 +137,6 @@ TEST_F(FiohostWriteMemoryTest, EveryThreadSettingSavesWhatOneThreadSavesInTheSam
       EXPECT_FALSE(fs::exists(Work("o.png")));
     }
   }
-#endif
 }
 
 }  // namespace
