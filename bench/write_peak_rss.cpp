@@ -1,22 +1,37 @@
-// Peak resident size of writing ever larger RGBA images, one child process per
-// size and Threads setting (1 and 8), with rows made up on request so that only
-// the module holds memory: the peak stays flat when writing never holds the
-// whole image, and the threads add their chunks in flight.
+// Peak memory of writing RGBA images (colour and alpha requested from the
+// host, level 1, to the null device), one process per image and Threads
+// setting (1 and 8): the program runs itself for each, with rows made up on
+// request so that only the module holds memory. The peak stays flat when
+// writing never holds the whole image; the threads add their segments in
+// flight, within the writer's budget.
 //
-//   write_peak_rss [largest-width]     default 16000 (images of 4:3)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+//   write_peak_rss [WIDTHxHEIGHT ...]
+//     default the images of 4:3 from 500 to 16000 wide, and 4000000x3
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include "records/host_data_type.h"
 #include "records/host_records.h"
 #include "write/image_writer.h"
 
 namespace {
+
+constexpr const char* kNullDevice =
+#ifdef _WIN32
+    "NUL";
+#else
+    "/dev/null";
+#endif
 
 struct RowMaker {
   uint8_t contextHead[24] = {};
@@ -50,7 +65,7 @@ int WriteImage(int32_t width, int32_t height, int32_t threads) {
   PngSettings settings;
   settings.speed = 1;
   settings.threads = threads;
-  const HFILE file = _lopen("/dev/null", OF_WRITE);
+  const HFILE file = _lopen(kNullDevice, OF_WRITE);
   const int32_t result =
       WritePngFile(file, record, reinterpret_cast<HostTransferContext*>(&maker), MakeRow, settings);
   _lclose(file);
@@ -58,26 +73,84 @@ int WriteImage(int32_t width, int32_t height, int32_t threads) {
   return result == 1 ? 0 : 1;
 }
 
+// This process's peak resident size and, on Linux, its peak address space, in KB.
+struct Peaks {
+  long resident = 0;
+  long addressSpace = 0;
+};
+
+Peaks PeaksOfThisProcess() {
+  Peaks peaks;
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+    peaks.resident = static_cast<long>(counters.PeakWorkingSetSize / 1024);
+  }
+#else
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  peaks.resident = usage.ru_maxrss;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "VmPeak: %ld", &peaks.addressSpace) == 1) break;
+    }
+    std::fclose(status);
+  }
+#endif
+  return peaks;
+}
+
+struct Shape {
+  int32_t width;
+  int32_t height;
+};
+
+std::vector<Shape> ShapesFrom(int argc, char** argv) {
+  std::vector<Shape> shapes;
+  for (int i = 1; i < argc; ++i) {
+    Shape shape{};
+    if (std::sscanf(argv[i], "%dx%d", &shape.width, &shape.height) == 2) shapes.push_back(shape);
+  }
+  if (!shapes.empty()) return shapes;
+  for (int32_t width = 500; width <= 16000; width *= 2) shapes.push_back({width, width * 3 / 4});
+  shapes.push_back({4000000, 3});
+  return shapes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int32_t largest = argc > 1 ? std::atoi(argv[1]) : 16000;
-  std::printf("%12s %12s %14s %8s %16s\n", "width", "height", "raw MB", "threads", "peak RSS KB");
-  for (int32_t width = 500; width <= largest; width *= 2) {
-    const int32_t height = width * 3 / 4;
+  // A child: one image, then its peaks on one line.
+  if (argc == 5 && std::string(argv[1]) == "--child") {
+    const int failed = WriteImage(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    const Peaks peaks = PeaksOfThisProcess();
+#ifdef _WIN32
+    std::printf("%16ld\n", peaks.resident);
+#else
+    std::printf("%16ld %16ld\n", peaks.resident, peaks.addressSpace);
+#endif
+    return failed;
+  }
+  std::printf("%12s %12s %14s %8s %16s", "width", "height", "raw MB", "threads", "peak RSS KB");
+#ifndef _WIN32
+  std::printf(" %16s", "peak VM KB");
+#endif
+  std::printf("\n");
+  std::fflush(stdout);
+  for (const Shape& shape : ShapesFrom(argc, argv)) {
     for (int32_t threads : {1, 8}) {
-      const pid_t child = fork();
-      if (child == 0) _exit(WriteImage(width, height, threads));
-      int status = 0;
-      rusage usage{};
-      wait4(child, &status, 0, &usage);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "writing %d x %d failed\n", width, height);
+      std::printf("%12d %12d %14.1f %8d ", shape.width, shape.height,
+                  shape.width * 4.0 * shape.height / 1e6, threads);
+      std::fflush(stdout);
+      const std::string command = std::string("\"") + argv[0] + "\" --child " +
+                                  std::to_string(shape.width) + " " + std::to_string(shape.height) +
+                                  " " + std::to_string(threads);
+      if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "writing %d x %d failed\n", shape.width, shape.height);
         return 1;
       }
-      std::printf("%12d %12d %14.1f %8d %16ld\n", width, height, width * 4.0 * height / 1e6,
-                  threads, usage.ru_maxrss);
-      std::fflush(stdout);
     }
   }
   return 0;

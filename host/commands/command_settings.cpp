@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "frame/settings.h"
-#include "host/text/code_page.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/host_failure.h"
-#include "host/files/host_files.h"
 #include "host/commands/settings_folder.h"
+#include "host/files/host_files.h"
+#include "host/host_failure.h"
+#include "host/text/code_page.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ std::string StoredValue(const SettingKey& key, const std::string& typed) {
       if (!IsDecimal(typed, 0, 255)) ThrowUsage(what + " takes 0 to 255, not '" + typed + "'");
       return typed;
     case ValueKind::kThreads:
-      if (!IsDecimal(typed, 0, kMaxThreadsSetting)) {
-        ThrowUsage(what + " takes 0 to " + std::to_string(kMaxThreadsSetting) + ", not '" + typed +
-                   "'");
+      if (!IsDecimal(typed, 0, kMaxCompressionThreads)) {
+        ThrowUsage(what + " takes 0 to " + std::to_string(kMaxCompressionThreads) + ", not '" +
+                   typed + "'");
       }
       return typed;
     case ValueKind::kText:
@@ -121,7 +121,7 @@ std::string UsedValue(const SettingKey& key, const std::string& stored) {
     case ValueKind::kComponent:
       return std::to_string(static_cast<BYTE>(number));
     case ValueKind::kThreads:
-      return std::to_string(number <= kMaxThreadsSetting ? number : 0);
+      return std::to_string(number <= kMaxCompressionThreads ? number : 0);
     case ValueKind::kText:
       break;
   }

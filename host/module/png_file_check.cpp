@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "codec/adam7_passes.h"
 #include "codec/header_limits.h"
 #include "framework/checked_size.h"
 #include "host/files/host_paths.h"
 #include "host/files/owned_handles.h"
+#include "image_data/adam7_passes.h"
 
 namespace {
 
@@ -161,14 +161,12 @@ std::optional<std::string> FindHeaderFault(const ImageHeader& header) {
 class CRowWalk {
  public:
   explicit CRowWalk(const ImageHeader& header) : m_interlaced(header.interlace != 0) {
-    const uint64_t bitsPerPixel =
-        uint64_t{header.bitDepth} * FindColorType(header.colorType)->samples;
+    const int pixelBits = header.bitDepth * FindColorType(header.colorType)->samples;
     const int passes = m_interlaced ? kAdam7Passes : 1;
     for (int pass = 0; pass < passes; ++pass) {
       const uint32_t columns = PassColumns(header.width, pass, passes);
-      // Below 2^31 pixels of at most 64 bits: no overflow.
       m_passes.push_back({PassRows(header.height, pass, passes),
-                          columns == 0 ? 0 : (columns * bitsPerPixel + 7) / 8 + 1});
+                          columns == 0 ? 0 : PackedRowBytes(columns, pixelBits) + 1});
     }
     SkipEmptyPasses();
   }

@@ -1,5 +1,7 @@
 #include "host/module/png_output.h"
 
+#include <string>
+
 #include "host/files/host_files.h"
 #include "host/host_failure.h"
 #include "host/module/row_transfer.h"
@@ -16,8 +18,15 @@ void WritePng(const CFioModule& module, const std::string& path, HGLOBAL record,
   if (result == -1) {
     ThrowRefused(out.Name(), "the module stopped writing when it was refused a row");
   }
-  // The module names a system error only when the output would not take its
-  // bytes: that is the output's failure, said as every output says it.
+  if (result != 1 && cause == ERROR_NOT_ENOUGH_MEMORY) {
+    const uint64_t imageBytes =
+        uint64_t(rows.colorRowBytes) * uint64_t(rows.height) +
+        (rows.hasAlpha ? uint64_t(rows.width) * uint64_t(rows.height) : 0);  // below 2^63
+    ThrowRefused(out.Name(), "not enough memory to write " + ImageName(rows.width, rows.height) +
+                                 " (" + std::to_string(Megabytes(imageBytes)) + " MB)");
+  }
+  // Any other system error the module names is the output's: it would not
+  // take the bytes, which is said as every output says it.
   if (result != 1 && cause != NO_ERROR) {
     ThrowUnusable(out.Name(), "cannot write: " + DescribeFileError(cause));
   }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "framework/checked_size.h"
+
 void OnCodecError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void OnCodecWarning(png_structp, png_const_charp) {}
@@ -32,4 +34,15 @@ png_voidp AllocateCodecMemory(png_structp, png_alloc_size_t size) {
 
 void FreeCodecMemory(png_structp, png_voidp memory) {
   if (memory != nullptr) HeapFree(GetProcessHeap(), 0, memory);
+}
+
+voidpf AllocateCodecMemory(voidpf, uInt items, uInt size) {
+  uint64_t bytes = 0;
+  if (!CheckedMultiply(items, size, &bytes) || bytes > SIZE_MAX) return Z_NULL;
+  return AllocateCodecMemory(static_cast<png_structp>(nullptr),
+                             static_cast<png_alloc_size_t>(bytes));
+}
+
+void FreeCodecMemory(voidpf, voidpf memory) {
+  FreeCodecMemory(static_cast<png_structp>(nullptr), memory);
 }

@@ -1,8 +1,10 @@
 // The handlers the module gives libpng: failure, warnings, the host's file
-// handle as input and output, and the ordinary heap.
+// handle as input and output, and the ordinary heap, which zlib's streams
+// share (on any thread).
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
 #include "framework/exceptions.h"
 #include "platform/win32.h"
@@ -16,6 +18,9 @@ void WriteHostFile(png_structp png, png_bytep buffer, png_size_t count);
 void FlushHostFile(png_structp png);
 png_voidp AllocateCodecMemory(png_structp png, png_alloc_size_t size);
 void FreeCodecMemory(png_structp png, png_voidp memory);
+// The same heap in zlib's form; Z_NULL when items × size does not fit.
+voidpf AllocateCodecMemory(voidpf opaque, uInt items, uInt size);
+void FreeCodecMemory(voidpf opaque, voidpf memory);
 
 // The output of a write as libpng's I/O pointer: the host's handle, and where
 // a write that fails leaves the system's reason.

@@ -82,7 +82,8 @@ class CPngWriteContext {
  public:
   // Creates the write and information structures on hFile with the module's
   // handlers; speed (non-zero: faster) is noted in the debug output. A write
-  // to hFile that fails leaves the system's reason in *writeFailure.
+  // to hFile that fails leaves the system's reason in *writeFailure, an
+  // allocation that fails ERROR_NOT_ENOUGH_MEMORY.
   CPngWriteContext(HFILE hFile, int32_t speed, DWORD* writeFailure);
   ~CPngWriteContext();
   CPngWriteContext(const CPngWriteContext&) = delete;
@@ -97,7 +98,8 @@ class CPngWriteContext {
   void WriteEnd();
 
  private:
+  // First: libpng's allocator reaches it from the start.
+  CodecOutput m_output;
   png_structp m_png = nullptr;
   png_infop m_info = nullptr;
-  CodecOutput m_output;
 };

@@ -3,10 +3,19 @@
 
 namespace {
 
-png_structp CreateWriteStruct() {
+// An allocation libpng cannot have names the write's failure.
+png_voidp AllocateNotingFailure(png_structp png, png_alloc_size_t size) {
+  png_voidp memory = AllocateCodecMemory(png, size);
+  if (memory == nullptr) {
+    *static_cast<CodecOutput*>(png_get_mem_ptr(png))->failure = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return memory;
+}
+
+png_structp CreateWriteStruct(CodecOutput* output) {
   png_structp png =
       png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnCodecError, OnCodecWarning,
-                                nullptr, AllocateCodecMemory, FreeCodecMemory);
+                                output, AllocateNotingFailure, FreeCodecMemory);
   if (png == nullptr) AfxThrowUserException();
   return png;
 }
@@ -20,9 +29,9 @@ void ConfigureOutput(png_structp png, CodecOutput* output) {
 }  // namespace
 
 CPngWriteContext::CPngWriteContext(HFILE hFile, int32_t speed, DWORD* writeFailure)
-    : m_png(CreateWriteStruct()),
-      m_info(png_create_info_struct(m_png)),
-      m_output{hFile, writeFailure} {
+    : m_output{hFile, writeFailure},
+      m_png(CreateWriteStruct(&m_output)),
+      m_info(png_create_info_struct(m_png)) {
   // The destructor does not run for a constructor that throws, so a context
   // that cannot be completed is destroyed here instead.
   if (m_info == nullptr || !CallLibpngArmed(m_png, [&] { ConfigureOutput(m_png, &m_output); })) {

@@ -40,7 +40,7 @@ int32_t ReadInt(const char* key) {
 // The compressing threads' cap: 0 (one per processor) or 1 to 8; any other value reads as 0.
 int32_t ReadThreads() {
   const int32_t value = ReadInt("Threads");
-  return value >= 1 && value <= kMaxThreadsSetting ? value : 0;
+  return value >= 1 && value <= kMaxCompressionThreads ? value : 0;
 }
 
 bool FileHasKey(const char* key) {

@@ -5,6 +5,8 @@
 // CMemoryException is thrown instead, so that nothing but the family ever leaves.
 #pragma once
 
+#include <type_traits>
+
 #include "platform/win32.h"
 
 class CException {
@@ -69,7 +71,8 @@ class CTryFrame {
 };
 
 // Runs op in a try frame of its own. When a CException leaves op, the frame
-// deletes it and the result is onFailure(); exceptions of other types pass.
+// deletes it and the result is onFailure(), or onFailure(exception) when it
+// takes the exception, which stays the frame's; exceptions of other types pass.
 template <class Op, class OnFailure>
 auto TryCatchAll(Op&& op, OnFailure&& onFailure) -> decltype(op()) {
   CTryFrame frame;
@@ -77,6 +80,10 @@ auto TryCatchAll(Op&& op, OnFailure&& onFailure) -> decltype(op()) {
     return op();
   } catch (CException* exception) {
     frame.Catch(exception);
-    return onFailure();
+    if constexpr (std::is_invocable_v<OnFailure, const CException*>) {
+      return onFailure(static_cast<const CException*>(exception));
+    } else {
+      return onFailure();
+    }
   }
 }

@@ -192,6 +192,7 @@ HANDLE CreateSemaphoreA(void* security, LONG initialCount, LONG maximumCount, LP
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
+void Sleep(DWORD milliseconds);
 
 // A critical section is a recursive mutex of the thread library.
 typedef struct _RTL_CRITICAL_SECTION {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/adam7_passes.h"
-#include "codec/deflate_parameters.h"
-#include "codec/image_data_writer.h"
 #include "codec/png_codec.h"
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 #include "framework/heap_buffer.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/deflate_parameters.h"
+#include "image_data/image_data_writer.h"
 #include "records/host_records.h"
 #include "records/host_types.h"
 #include "write/ancillary_chunks.h"
@@ -264,15 +264,22 @@ int32_t WritePngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context
                      WriteRowCallback writeRowProc, const PngSettings& settings) {
   // Without a callback there are no rows: nothing is written, not even the header.
   if (writeRowProc == nullptr) return kFailed;
-  // The system's reason when the file could not be written, set as the last
-  // step: the teardown before it (the record unlocked, the codec destroyed)
-  // must not replace it. Any other ending leaves NO_ERROR.
+  // The system's reason when the file could not be written, or
+  // ERROR_NOT_ENOUGH_MEMORY when memory ran out (the image data's threads
+  // having given way first), set as the last step: the teardown before it
+  // (the record unlocked, the codec destroyed) must not replace it. Any other
+  // ending leaves NO_ERROR.
   DWORD writeFailure = NO_ERROR;
   const int32_t result = TryCatchAll(
       [&] {
         return WriteRecordImage(hFile, fileData, context, writeRowProc, settings, &writeFailure);
       },
-      [] { return kFailed; });
+      [&](const CException* exception) {
+        if (dynamic_cast<const CMemoryException*>(exception) != nullptr) {
+          writeFailure = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        return kFailed;
+      });
   SetLastError(writeFailure);
   return result;
 }

@@ -7,6 +7,8 @@
 #include "write/save_options.h"
 
 // 1 written; -1 the host supplied no row; 0 any other failure. The last error
-// is the system's reason when the file could not be written, else NO_ERROR.
+// is the system's reason when the file could not be written,
+// ERROR_NOT_ENOUGH_MEMORY when the write could not have its memory on the
+// host's thread alone, else NO_ERROR.
 int32_t WritePngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
                      WriteRowCallback writeRowProc, const PngSettings& settings);

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "image_data/compression_threads.h"
 #include "platform/win32.h"
 
 constexpr int kDescriptionChars = 250;
-constexpr int32_t kMaxThreadsSetting = 8;
 
 struct PngSettings {
   int32_t interlace = 0;
@@ -15,6 +15,6 @@ struct PngSettings {
   int32_t speed = 0;
   COLORREF backgroundColor = 0;  // 0x00BBGGRR
   // Threads that compress a large image: 0 for one per processor, else at most
-  // this many (1..8), 1 meaning none beside the host's own.
+  // this many (1..kMaxCompressionThreads), 1 meaning none beside the host's own.
   int32_t threads = 0;
 };

@@ -48,6 +48,32 @@ TEST(TryCatchAll, EveryFamilyMemberBecomesTheFailureValueAndIsDeleted) {
   }
 }
 
+TEST(TryCatchAll, AFailureHandlerThatTakesTheExceptionSeesTheOneRaised) {
+  const struct {
+    const char* name;
+    void (*raise)();
+    bool memory;
+  } cases[] = {
+      {"user", kThrowCases[0].raise, false},
+      {"memory", kThrowCases[1].raise, true},
+      {"file", kThrowCases[2].raise, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int result = TryCatchAll(
+        [&]() -> int {
+          c.raise();
+          return 1;
+        },
+        [](const CException* exception) {
+          return dynamic_cast<const CMemoryException*>(exception) != nullptr ? 5 : 6;
+        });
+    EXPECT_EQ(result, c.memory ? 5 : 6);
+    EXPECT_EQ(CException::LiveObjects(), 0);
+    EXPECT_EQ(CTryFrame::Innermost(), nullptr);
+  }
+}
+
 TEST(TryCatchAll, ReturnsTheOperationResultWhenNothingIsRaised) {
   EXPECT_EQ(TryCatchAll([] { return 42; }, [] { return 0; }), 42);
   EXPECT_EQ(CTryFrame::Innermost(), nullptr);

@@ -30,7 +30,7 @@ class AllocationFailure {
   ~AllocationFailure() { FioFailNthAllocation(0); }
 };
 
-// About 3.3 MB of image data: four chunks.
+// About 3.3 MB of image data: four segments.
 HostImage LargeImage() { return MakeHostImage(HDT_RGB24, 1000, 1100, false); }
 
 PngSettings WithThreads(int32_t threads) {
@@ -70,7 +70,7 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
 
   const Ending endings[] = {
       {"success", [](CRowSupplier&, size_t) { return nullptr; }, 1, true},
-      {"the host refuses a row of the second chunk",
+      {"the host refuses a row of the second segment",
        [](CRowSupplier& rows, size_t) {
          rows.RefuseAt(500, 0);
          return nullptr;
@@ -82,9 +82,9 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
          return nullptr;
        },
        -1, false},
-      {"the disk fills while chunks compress",
+      {"the disk fills while segments compress",
        [](CRowSupplier&, size_t) { return std::make_shared<CFileSizeLimit>(100000); }, 0, false},
-      {"the disk fills at the last chunk",
+      {"the disk fills at the last segment",
        [](CRowSupplier&, size_t whole) { return std::make_shared<CFileSizeLimit>(whole - 100); }, 0,
        false},
       {"no thread can be created",
@@ -117,29 +117,69 @@ TEST(ImageDataEndingsTest, EveryEndingLeavesNoThreadAndTheResultAsBefore) {
   }
 }
 
-// Every allocation of a write with threads fails in turn: each gives 0 and
-// leaves no thread; the first that is not reached succeeds.
-TEST(ImageDataEndingsTest, EachAllocationInTurnLeavesNoThread) {
-  const HostImage image = LargeImage();
-  CWriteTarget warmUp;
-  ASSERT_EQ(WriteImageAt(warmUp.Path(), image, WithThreads(4)), 1);
+struct AllocationEndings {
+  long allocations = 0;
+  int completed = 0;
+  int outOfMemory = 0;
+};
+
+// Every allocation of a write fails in turn: each write either ends in the
+// complete file, with the bytes of one thread, or fails as out of memory with
+// the file unfinished; none leaves a thread or an exception behind.
+AllocationEndings FailEachAllocation(const HostImage& image, int32_t threads,
+                                     const Bytes& referenceData) {
+  AllocationEndings endings;
   const int threadsBefore = ThreadsOfProcess();
-  for (long nth = 1;; ++nth) {
+  CWriteTarget counted;
+  const long before = FioAllocationCount();
+  EXPECT_EQ(WriteImageAt(counted.Path(), image, WithThreads(threads)), 1);
+  endings.allocations = FioAllocationCount() - before;
+  for (long nth = 1; nth <= endings.allocations; ++nth) {
     SCOPED_TRACE(nth);
     CWriteTarget target;
     CHostRecord record(image);
     CRowSupplier rows(image);
     int32_t result;
+    DWORD cause;
     {
       AllocationFailure failure(nth);
-      result = WriteFileAt(target.Path(), record.Handle(), rows, WithThreads(4));
+      result = WriteFileAt(target.Path(), record.Handle(), rows, WithThreads(threads));
+      cause = GetLastError();
     }
     EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
     EXPECT_EQ(CException::LiveObjects(), 0);
-    if (result == 1) break;
-    ASSERT_EQ(result, 0);
-    ASSERT_LT(nth, 1000);
+    const Bytes file = target.Contents();
+    if (result == 1) {
+      ++endings.completed;
+      EXPECT_EQ(cause, static_cast<DWORD>(NO_ERROR));
+      EXPECT_NE(ParseChunks(file).First("IEND"), nullptr);
+      EXPECT_TRUE(ImageDataOf(file) == referenceData);
+    } else {
+      ++endings.outOfMemory;
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(cause, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      EXPECT_EQ(ParseChunks(file).First("IEND"), nullptr);
+    }
   }
+  return endings;
+}
+
+// With threads, the allocations fail the write exactly as often as those of
+// one thread do: every allocation a worker needs gives way to fewer workers.
+TEST(ImageDataEndingsTest, OnlyTheAllocationsOfOneThreadCanFailTheWrite) {
+  const HostImage image = LargeImage();
+  CWriteTarget warmUp;
+  ASSERT_EQ(WriteImageAt(warmUp.Path(), image, WithThreads(4)), 1);
+  CWriteTarget reference;
+  ASSERT_EQ(WriteImageAt(reference.Path(), image, WithThreads(1)), 1);
+  const Bytes referenceData = ImageDataOf(reference.Contents());
+
+  const AllocationEndings one = FailEachAllocation(image, 1, referenceData);
+  const AllocationEndings four = FailEachAllocation(image, 4, referenceData);
+  EXPECT_GT(one.outOfMemory, 0);
+  EXPECT_GT(four.allocations, one.allocations);
+  EXPECT_EQ(four.outOfMemory, one.outOfMemory);
+  EXPECT_EQ(four.completed, four.allocations - four.outOfMemory);
 }
 
 }  // namespace

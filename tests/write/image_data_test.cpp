@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <random>
 
-#include "codec/adam7_passes.h"
-#include "codec/image_data_writer.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/image_data_writer.h"
 #include "records/host_data_type.h"
 #include "write/image_classification.h"
 #include "write/row_conversion.h"
@@ -225,9 +225,9 @@ TEST(FilteredStreamTest, BitsOutsideThePixelsAsLibpngTreatsThem) {
   }
 }
 
-// Filtered sizes around the chunk length and its multiples, boundaries at a
-// row's end and inside rows, rows longer than a chunk, and passes cut by a boundary.
-struct ChunkCase {
+// Filtered sizes around the segment length and its multiples, boundaries at a
+// row's end and inside rows, rows longer than a segment, and passes cut by a boundary.
+struct SegmentCase {
   const char* name;
   uint32_t dataType;
   bool hasAlpha;
@@ -235,19 +235,19 @@ struct ChunkCase {
   int32_t height;
   bool interlaced;
 };
-constexpr uint64_t kChunk = kFilteredChunkBytes;
-const ChunkCase kChunkCases[] = {
-    {"one byte below one chunk", HDT_GRAY8, false, 41942, 25, false},  // 41943 × 25
-    {"exactly one chunk", HDT_RGB24, false, 5461, 64, false},          // 16384 × 64
-    {"one row above one chunk", HDT_RGB24, false, 5461, 65, false},
-    {"one byte above one chunk", HDT_GRAY8, false, 61680, 17, false},  // 61681 × 17
+constexpr uint64_t kSegment = kFilteredSegmentBytes;
+const SegmentCase kSegmentCases[] = {
+    {"one byte below one segment", HDT_GRAY8, false, 41942, 25, false},  // 41943 × 25
+    {"exactly one segment", HDT_RGB24, false, 5461, 64, false},          // 16384 × 64
+    {"one row above one segment", HDT_RGB24, false, 5461, 65, false},
+    {"one byte above one segment", HDT_GRAY8, false, 61680, 17, false},  // 61681 × 17
     {"boundaries inside rows", HDT_RGB24, false, 1000, 1100, false},
-    {"exactly three chunks", HDT_RGB24, false, 5461, 192, false},
-    {"RGBA across chunks", HDT_RGB24, true, 800, 700, false},
-    {"rows longer than a chunk", HDT_GRAY8, false, 2500000, 3, false},
-    {"interlaced across chunks", HDT_RGB24, true, 700, 900, true},
-    {"interlaced 1-bit across chunks", HDT_BW1, false, 9000, 1000, true},
-    {"palette across chunks", HDT_INDEX4, false, 3000, 1500, false},
+    {"exactly three segments", HDT_RGB24, false, 5461, 192, false},
+    {"RGBA across segments", HDT_RGB24, true, 800, 700, false},
+    {"rows longer than a segment", HDT_GRAY8, false, 2500000, 3, false},
+    {"interlaced across segments", HDT_RGB24, true, 700, 900, true},
+    {"interlaced 1-bit across segments", HDT_BW1, false, 9000, 1000, true},
+    {"palette across segments", HDT_INDEX4, false, 3000, 1500, false},
 };
 
 uint64_t FilteredSize(const HostImage& image, bool interlaced) {
@@ -262,8 +262,8 @@ uint64_t FilteredSize(const HostImage& image, bool interlaced) {
   return LayOutFilteredStream(header, SamplesPerPixel(kind.colorType)).totalBytes;
 }
 
-TEST(FilteredStreamTest, ChunkBoundariesAsLibpngFiltersTheRows) {
-  for (const ChunkCase& c : kChunkCases) {
+TEST(FilteredStreamTest, SegmentBoundariesAsLibpngFiltersTheRows) {
+  for (const SegmentCase& c : kSegmentCases) {
     SCOPED_TRACE(c.name);
     const HostImage image = MixedImage(c.dataType, c.width, c.height, c.hasAlpha, 5);
     const uint64_t size = FilteredSize(image, c.interlaced);
@@ -274,16 +274,16 @@ TEST(FilteredStreamTest, ChunkBoundariesAsLibpngFiltersTheRows) {
   }
 }
 
-TEST(FilteredStreamTest, TheSizesAroundOneChunkAreThoseIntended) {
+TEST(FilteredStreamTest, TheSizesAroundOneSegmentAreThoseIntended) {
   const struct {
     int index;
-    int64_t fromChunk;
-  } expected[] = {{0, -1}, {1, 0}, {3, 1}, {5, 2 * static_cast<int64_t>(kChunk)}};
+    int64_t fromSegment;
+  } expected[] = {{0, -1}, {1, 0}, {3, 1}, {5, 2 * static_cast<int64_t>(kSegment)}};
   for (const auto& e : expected) {
-    const ChunkCase& c = kChunkCases[e.index];
+    const SegmentCase& c = kSegmentCases[e.index];
     const HostImage image = MakeHostImage(c.dataType, c.width, c.height, c.hasAlpha);
     EXPECT_EQ(static_cast<int64_t>(FilteredSize(image, c.interlaced)),
-              static_cast<int64_t>(kChunk) + e.fromChunk)
+              static_cast<int64_t>(kSegment) + e.fromSegment)
         << c.name;
   }
 }
@@ -331,8 +331,9 @@ Bytes ChunksButTime(const Bytes& file) {
 }
 
 TEST(ImageDataTest, TheSameBytesForAnyNumberOfThreads) {
-  const ChunkCase cases[] = {kChunkCases[4], kChunkCases[6], kChunkCases[8], kChunkCases[10]};
-  for (const ChunkCase& c : cases) {
+  const SegmentCase cases[] = {kSegmentCases[4], kSegmentCases[6], kSegmentCases[8],
+                               kSegmentCases[10]};
+  for (const SegmentCase& c : cases) {
     const HostImage image = MixedImage(c.dataType, c.width, c.height, c.hasAlpha, 11);
     for (int32_t speed : {0, 1}) {
       SCOPED_TRACE(testing::Message() << c.name << " speed " << speed);
@@ -345,14 +346,14 @@ TEST(ImageDataTest, TheSameBytesForAnyNumberOfThreads) {
   }
 }
 
-TEST(ImageDataTest, WorkersOnlyForMoreThanOneChunkAndNoMoreThanAsked) {
+TEST(ImageDataTest, WorkersOnlyForMoreThanOneSegmentAndNoMoreThanAsked) {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   const int processors = static_cast<int>(std::min<DWORD>(system.dwNumberOfProcessors, 8));
   const auto automatic = processors > 1 ? processors : 0;
   struct Case {
     int setting;
-    uint64_t chunks;
+    uint64_t segments;
     int workers;
   };
   const Case cases[] = {
@@ -367,8 +368,8 @@ TEST(ImageDataTest, WorkersOnlyForMoreThanOneChunkAndNoMoreThanAsked) {
       {8, 3, std::min(3, automatic)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CImageDataWriter::WorkerCount(c.setting, c.chunks), c.workers)
-        << c.setting << " " << c.chunks;
+    EXPECT_EQ(CImageDataWriter::WorkerCount(c.setting, c.segments), c.workers)
+        << c.setting << " " << c.segments;
   }
 }
 

@@ -1,4 +1,6 @@
 // The process heap on malloc and free; there is no other heap.
+#include <malloc.h>
+
 #include "../win32.h"
 #include "allocation.h"
 #include "handle_table.h"
@@ -18,6 +20,12 @@ HANDLE CreateProcessHeapHandle() {
     return nullptr;
   }
 }
+
+// One heap for every thread, as the process heap is on Windows: the C
+// library's own arena for each further thread would reserve 64 MB of address
+// space, so that a process that fits in its address space on one thread would
+// not with a few more.
+__attribute__((constructor)) void KeepOneHeapForEveryThread() { mallopt(M_ARENA_MAX, 1); }
 
 bool IsProcessHeap(HANDLE heap) {
   if (heap != nullptr && heap == GetProcessHeap()) return true;

@@ -1,6 +1,7 @@
-// WaitForSingleObject and WaitForMultipleObjects over the process-wide wait lock.
+// WaitForSingleObject and WaitForMultipleObjects over the process-wide wait lock, and Sleep.
+#include <array>
 #include <chrono>
-#include <vector>
+#include <thread>
 
 #include "waitable_objects.h"
 
@@ -15,9 +16,24 @@ std::condition_variable& WaitCondition() {
 constexpr HandleKind kWaitableKinds[] = {HandleKind::kThread, HandleKind::kEvent,
                                          HandleKind::kSemaphore};
 
+// The objects of one wait, held on the waiter's stack: a wait takes no memory,
+// so that a thread that only waits and computes never grows the process's heap.
+class WaitedObjects {
+ public:
+  void push_back(std::shared_ptr<Waitable> object) { m_objects[m_count++] = std::move(object); }
+  size_t size() const { return m_count; }
+  const std::shared_ptr<Waitable>& operator[](size_t i) const { return m_objects[i]; }
+  const std::shared_ptr<Waitable>* begin() const { return m_objects.data(); }
+  const std::shared_ptr<Waitable>* end() const { return m_objects.data() + m_count; }
+
+ private:
+  std::array<std::shared_ptr<Waitable>, MAXIMUM_WAIT_OBJECTS> m_objects;
+  size_t m_count = 0;
+};
+
 // The index of the object that satisfies the wait now, count for "all of
 // them", or -1 when the wait is not satisfied.
-long SatisfiedIndex(const std::vector<std::shared_ptr<Waitable>>& objects, bool waitAll) {
+long SatisfiedIndex(const WaitedObjects& objects, bool waitAll) {
   if (waitAll) {
     for (const auto& object : objects) {
       if (!object->IsSignaled()) return -1;
@@ -67,7 +83,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
     return fiowin::FailWait(ERROR_INVALID_PARAMETER);
   }
-  std::vector<std::shared_ptr<fiowin::Waitable>> objects;
+  fiowin::WaitedObjects objects;
   for (DWORD i = 0; i < count; ++i) {
     auto object = fiowin::FindWaitable(handles[i]);
     if (object == nullptr) return fiowin::FailWait(ERROR_INVALID_HANDLE);
@@ -105,6 +121,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+void Sleep(DWORD milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // extern "C"

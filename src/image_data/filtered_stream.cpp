@@ -1,4 +1,4 @@
-#include "codec/filtered_stream.h"
+#include "image_data/filtered_stream.h"
 
 #include <algorithm>
 
@@ -18,17 +18,17 @@ FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPe
     const uint32_t columns = PassColumns(header.width, pass, layout.passes);
     const uint32_t rows = PassRows(header.height, pass, layout.passes);
     if (columns == 0 || rows == 0) continue;
-    const uint64_t rowBytes = PackedRowBytes(columns, layout.pixelBits);
+    layout.passRowBytes[pass] = PackedRowBytes(columns, layout.pixelBits);
+    layout.passRows[pass] = rows;
+    layout.maxRowBytes = std::max(layout.maxRowBytes, layout.passRowBytes[pass]);
     uint64_t passBytes = 0;
-    if (!CheckedMultiply(rowBytes + 1, rows, &passBytes) || !CheckedAdd(total, passBytes, &total)) {
+    if (!CheckedMultiply(PassRowStreamBytes(layout, pass), rows, &passBytes) ||
+        !CheckedAdd(total, passBytes, &total)) {
       AfxThrowMemoryException();
     }
-    layout.passRowBytes[pass] = rowBytes;
-    layout.passRows[pass] = rows;
-    layout.maxRowBytes = std::max(layout.maxRowBytes, rowBytes);
   }
   layout.totalBytes = total;
-  layout.chunkCount = (total + kFilteredChunkBytes - 1) / kFilteredChunkBytes;
+  layout.segmentCount = (total + kFilteredSegmentBytes - 1) / kFilteredSegmentBytes;
   return layout;
 }
 
@@ -38,11 +38,11 @@ SIZE_T BufferSize(uint64_t bytes) {
   return size;
 }
 
-ChunkRange RangeOfChunk(const FilteredStreamLayout& layout, uint64_t index) {
-  ChunkRange range;
-  range.begin = index * kFilteredChunkBytes;
-  range.end = std::min(range.begin + kFilteredChunkBytes, layout.totalBytes);
+SegmentRange RangeOfSegment(const FilteredStreamLayout& layout, uint64_t index) {
+  SegmentRange range;
+  range.begin = index * kFilteredSegmentBytes;
+  range.end = std::min(range.begin + kFilteredSegmentBytes, layout.totalBytes);
   range.dictionaryBegin = range.begin > kDictionaryBytes ? range.begin - kDictionaryBytes : 0;
-  range.last = index + 1 == layout.chunkCount;
+  range.last = index + 1 == layout.segmentCount;
   return range;
 }

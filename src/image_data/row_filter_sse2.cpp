@@ -5,7 +5,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 
-#include "codec/row_filter_kernels.h"
+#include "image_data/row_filter_kernels.h"
 
 namespace {
 

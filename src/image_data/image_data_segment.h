@@ -1,7 +1,7 @@
-// One chunk of the filtered stream on its way to the file: the unfiltered pass
+// One segment of the filtered stream on its way to the file: the unfiltered pass
 // rows it needs (those its bytes and its dictionary come from, and the row
 // above the first of them), then, once compressed, its deflate output. The
-// compression touches nothing but the chunk and one compressor, so that any
+// compression touches nothing but the segment and one compressor, so that any
 // thread may run it.
 #pragma once
 
@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "codec/filtered_stream.h"
 #include "framework/heap_buffer.h"
+#include "image_data/filtered_stream.h"
 
-// Consecutive rows of one pass in a chunk's row buffer.
-struct ChunkRowRun {
+// Consecutive rows of one pass in a segment's row buffer.
+struct SegmentRowRun {
   int pass = 0;
   // Where the first row's filter type byte is in the stream.
   uint64_t streamOffset = 0;
@@ -24,11 +24,13 @@ struct ChunkRowRun {
   bool startsPass = false;
 };
 
-struct ImageDataChunk {
-  // Allocates the row and output buffers for any chunk of layout; a
+struct ImageDataSegment {
+  // Allocates the row and output buffers for any segment of layout; a
   // CMemoryException when they do not fit.
   void Allocate(const FilteredStreamLayout& layout);
-  // Empties the chunk for the chunk index.
+  // Frees the buffers.
+  void Release();
+  // Empties the segment for the segment index.
   void Start(const FilteredStreamLayout& layout, uint64_t index);
   // Appends one row of pass, a row of the pass's length whose filter type byte
   // is at streamOffset.
@@ -36,15 +38,15 @@ struct ImageDataChunk {
               const BYTE* row);
   // The stream offset just after the last row added.
   uint64_t EndOfRows(const FilteredStreamLayout& layout) const;
-  // Starts next with the rows of this chunk that next needs.
-  void CarryRowsInto(const FilteredStreamLayout& layout, ImageDataChunk& next) const;
+  // Starts next with the rows of this segment that next needs.
+  void CarryRowsInto(const FilteredStreamLayout& layout, ImageDataSegment& next) const;
 
   uint64_t index = 0;
-  ChunkRange range;
+  SegmentRange range;
   CHeapBuffer rows;
   SIZE_T rowBytesUsed = 0;
   static constexpr int kMaxRuns = kAdam7Passes + 1;
-  ChunkRowRun runs[kMaxRuns];
+  SegmentRowRun runs[kMaxRuns];
   int runCount = 0;
 
   // Results of the compression.
@@ -52,26 +54,27 @@ struct ImageDataChunk {
   SIZE_T outputLength = 0;
   uLong adler = 1;
   bool compressed = false;
-  // Set by whichever thread compressed the chunk, under the workers' lock.
+  // Set by whichever thread compressed the segment, under the workers' lock.
   bool done = false;
 };
 
-// A raw deflate stream and the buffers one thread needs to filter and compress chunks.
-class CChunkCompressor {
+// A raw deflate stream and the buffers one thread needs to filter and compress segments.
+class CSegmentCompressor {
  public:
   // A CMemoryException when zlib or a buffer cannot be had.
-  CChunkCompressor(const FilteredStreamLayout& layout, int level);
-  ~CChunkCompressor();
-  CChunkCompressor(const CChunkCompressor&) = delete;
-  CChunkCompressor& operator=(const CChunkCompressor&) = delete;
+  CSegmentCompressor(const FilteredStreamLayout& layout, int level);
+  ~CSegmentCompressor();
+  CSegmentCompressor(const CSegmentCompressor&) = delete;
+  CSegmentCompressor& operator=(const CSegmentCompressor&) = delete;
 
-  // Filters and deflates chunk's bytes into its output; sets chunk.compressed
+  // Filters and deflates segment's bytes into its output; sets segment.compressed
   // when zlib did what it was asked. Never throws.
-  void Compress(ImageDataChunk& chunk);
+  void Compress(ImageDataSegment& segment);
 
  private:
   // Passes the part of a filtered row in [begin, end) of the stream on.
-  bool TakeFilteredBytes(ImageDataChunk& chunk, const BYTE* bytes, uint64_t offset, SIZE_T count);
+  bool TakeFilteredBytes(ImageDataSegment& segment, const BYTE* bytes, uint64_t offset,
+                         SIZE_T count);
   bool Deflate(const BYTE* bytes, SIZE_T count, int flush);
 
   const FilteredStreamLayout& m_layout;
@@ -83,5 +86,9 @@ class CChunkCompressor {
   CHeapBuffer m_dictionary;
 };
 
-// The output capacity a chunk needs at any level.
-SIZE_T ChunkOutputCapacity();
+// The output capacity a segment needs at any level.
+SIZE_T SegmentOutputCapacity();
+// What one segment's buffers take, and one compressor's with its deflate state,
+// for layout.
+uint64_t SegmentMemory(const FilteredStreamLayout& layout);
+uint64_t CompressorMemory(const FilteredStreamLayout& layout);

@@ -1,23 +1,24 @@
 // The layout of the filtered image data stream: each pass's rows, each a
 // filter type byte and the row's bytes, one pass after the other; and its cut
-// into chunks of fixed length, each compressed on its own with the window of
+// into segments of fixed length, each compressed on its own with the window of
 // data before it as its dictionary. The cut depends on byte counts alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/adam7_passes.h"
 #include "codec/png_codec.h"
-#include "codec/row_filter.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/row_filter.h"
 
-// Filtered bytes per chunk; the fuzz build cuts smaller, to reach several chunks.
-#ifdef FIO_IMAGE_DATA_CHUNK_BYTES
-constexpr uint64_t kFilteredChunkBytes = FIO_IMAGE_DATA_CHUNK_BYTES;
+// Filtered bytes per segment (the image data's piece that one thread compresses on its own); the
+// fuzz build cuts smaller, to reach several segments.
+#ifdef FIO_IMAGE_DATA_SEGMENT_BYTES
+constexpr uint64_t kFilteredSegmentBytes = FIO_IMAGE_DATA_SEGMENT_BYTES;
 #else
-constexpr uint64_t kFilteredChunkBytes = uint64_t{1} << 20;
+constexpr uint64_t kFilteredSegmentBytes = uint64_t{1} << 20;
 #endif
-// The deflate window: the dictionary each chunk after the first starts with.
+// The deflate window: the dictionary each segment after the first starts with.
 constexpr uint64_t kDictionaryBytes = uint64_t{1} << 14;
 
 struct FilteredStreamLayout {
@@ -33,8 +34,13 @@ struct FilteredStreamLayout {
   // The longest row of any pass.
   uint64_t maxRowBytes = 0;
   uint64_t totalBytes = 0;
-  uint64_t chunkCount = 0;
+  uint64_t segmentCount = 0;
 };
+
+// A row of pass as the stream holds it: its filter type byte and its bytes.
+inline uint64_t PassRowStreamBytes(const FilteredStreamLayout& layout, int pass) {
+  return layout.passRowBytes[pass] + 1;
+}
 
 // The layout for header with samplesPerPixel samples; a CMemoryException
 // when a size does not fit in 64 bits.
@@ -44,11 +50,11 @@ FilteredStreamLayout LayOutFilteredStream(const PngHeader& header, int samplesPe
 // when this target cannot address it.
 SIZE_T BufferSize(uint64_t bytes);
 
-// The stream bytes chunk index covers, and where its dictionary starts.
-struct ChunkRange {
+// The stream bytes segment index covers, and where its dictionary starts.
+struct SegmentRange {
   uint64_t dictionaryBegin = 0;
   uint64_t begin = 0;
   uint64_t end = 0;
   bool last = false;
 };
-ChunkRange RangeOfChunk(const FilteredStreamLayout& layout, uint64_t index);
+SegmentRange RangeOfSegment(const FilteredStreamLayout& layout, uint64_t index);
