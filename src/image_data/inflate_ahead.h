@@ -1,0 +1,68 @@
+// The filtered rows of the image data as the host's thread takes them, in
+// stream order: inflated on demand on that thread, or ahead of it by one
+// worker into a bounded ring of rows. The worker runs the image data stream
+// alone, so that the host's file handle is read by one thread at a time; the
+// host's thread waits on semaphores for rows, never spinning. The worker has
+// ended, however the read ends, once the object is destroyed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "codec/filtered_stream.h"
+#include "framework/heap_buffer.h"
+#include "image_data/image_data_stream.h"
+#include "platform/win32.h"
+
+// The ring's bytes: inflating ahead by 2 MiB keeps the worker busy while the
+// host's thread unfilters and delivers (0.5 to 8 MiB measured the same).
+constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{2} << 20;
+
+class CInflateAhead {
+ public:
+  // Reads the rows of layout from stream, which has started; with a worker
+  // when withWorker and the ring holds at least two rows and the system gives
+  // a thread, else on the calling thread. A CMemoryException when the row
+  // buffer cannot be had.
+  CInflateAhead(CImageDataStream& stream, const FilteredStreamLayout& layout, bool withWorker);
+  ~CInflateAhead();
+  CInflateAhead(const CInflateAhead&) = delete;
+  CInflateAhead& operator=(const CInflateAhead&) = delete;
+
+  bool UsesWorker() const { return m_thread != nullptr; }
+  // The next filtered row, its filter type byte first; nullptr when the
+  // stream failed before the row's end. Valid until ReturnRow.
+  const BYTE* TakeRow();
+  void ReturnRow();
+  // After the last row: whether the stream ended as it must.
+  bool Finished();
+
+ private:
+  static DWORD WINAPI RunWorker(LPVOID self);
+  void StartWorker();
+  void InflateAll();
+  SIZE_T NextRowBytes(int* pass, uint32_t* row) const;
+  BYTE* Slot(uint64_t index) const { return m_ring.Data() + (index % m_slotCount) * m_slotBytes; }
+
+  CImageDataStream& m_stream;
+  const FilteredStreamLayout& m_layout;
+  uint64_t m_rowCount = 0;
+  SIZE_T m_slotBytes = 0;
+  uint64_t m_slotCount = 1;
+  CHeapBuffer m_ring;
+
+  // The host's place: the rows taken so far, and the pass and row of the next.
+  uint64_t m_taken = 0;
+  int m_pass = 0;
+  uint32_t m_passRow = 0;
+
+  // The worker's results, each published before the count on m_filled that
+  // announces it: the first row it could not read, and the stream's end.
+  std::atomic<uint64_t> m_failedRow{UINT64_MAX};
+  bool m_finished = false;
+
+  HANDLE m_thread = nullptr;
+  HANDLE m_free = nullptr;    // a semaphore: one count per ring slot the worker may fill
+  HANDLE m_filled = nullptr;  // a semaphore: one count per row filled or failed, and for the end
+  std::atomic<bool> m_stopping{false};
+};
