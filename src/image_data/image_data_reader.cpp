@@ -9,6 +9,12 @@
 
 namespace {
 
+#ifdef FIO_INFLATE_AHEAD_THRESHOLD_BYTES
+constexpr uint64_t kInflateAheadThresholdBytes = FIO_INFLATE_AHEAD_THRESHOLD_BYTES;
+#else
+constexpr uint64_t kInflateAheadThresholdBytes = uint64_t{2} << 20;
+#endif
+
 int ChannelsOf(int colorType) {
   switch (colorType) {
     case PNG_COLOR_TYPE_RGB:
@@ -41,6 +47,8 @@ bool WorkerPays(const FilteredStreamLayout& layout, const ImageDataReadOptions& 
 }
 
 }  // namespace
+
+uint64_t InflateAheadThreshold() { return kInflateAheadThresholdBytes; }
 
 CImageDataReader::CImageDataReader(HFILE hFile, const PngHeader& header,
                                    const ImageDataStart& start, bool unpack, bool strip16,

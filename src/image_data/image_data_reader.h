@@ -16,18 +16,15 @@
 #include "image_data/row_transforms.h"
 
 // Filtered image data up to this many bytes is read on the host's thread
-// alone: below it, handing rows to a worker costs more than it saves.
-#ifdef FIO_INFLATE_AHEAD_THRESHOLD_BYTES
-constexpr uint64_t kInflateAheadThresholdBytes = FIO_INFLATE_AHEAD_THRESHOLD_BYTES;
-#else
-constexpr uint64_t kInflateAheadThresholdBytes = uint64_t{2} << 20;
-#endif
+// alone: below it, handing rows to a worker costs more than it saves. The fuzz
+// build sets it low, so that small images reach the worker too.
+uint64_t InflateAheadThreshold();
 
 struct ImageDataReadOptions {
   // The Threads setting: 1 starts no worker; any other value lets one start.
   int threadSetting = 0;
   // The filtered bytes above which the worker starts.
-  uint64_t workerThreshold = kInflateAheadThresholdBytes;
+  uint64_t workerThreshold = InflateAheadThreshold();
 };
 
 // Where the image data begins, as libpng left it after the chunks before it.

@@ -2,6 +2,15 @@
 
 namespace {
 
+// The ring's bytes: inflating up to 2 MiB ahead keeps the worker busy while
+// the host's thread unfilters and delivers (0.5 to 8 MiB measured the same).
+// The fuzz build's ring is small, so that small images go round it.
+#ifdef FIO_INFLATE_AHEAD_RING_BYTES
+constexpr SIZE_T kInflateAheadRingBytes = FIO_INFLATE_AHEAD_RING_BYTES;
+#else
+constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{2} << 20;
+#endif
+
 // The worker's stack reserve: inflating needs little.
 constexpr SIZE_T kWorkerStackBytes = 256 * 1024;
 

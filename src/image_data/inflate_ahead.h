@@ -14,10 +14,6 @@
 #include "image_data/image_data_stream.h"
 #include "platform/win32.h"
 
-// The ring's bytes: inflating ahead by 2 MiB keeps the worker busy while the
-// host's thread unfilters and delivers (0.5 to 8 MiB measured the same).
-constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{2} << 20;
-
 class CInflateAhead {
  public:
   // Reads the rows of layout from stream, which has started; with a worker
