@@ -1,5 +1,7 @@
 #include "image_data/inflate_ahead.h"
 
+#include <algorithm>
+
 namespace {
 
 // The ring's bytes: inflating up to 2 MiB ahead keeps the worker busy while
@@ -13,6 +15,11 @@ constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{2} << 20;
 
 // The worker's stack reserve: inflating needs little.
 constexpr SIZE_T kWorkerStackBytes = 256 * 1024;
+
+// The worker hands rows over about this many bytes at a time: waking the
+// host's thread for every row of a large image costs the worker more than the
+// hand-off saves.
+constexpr SIZE_T kHandOverBytes = 64 * 1024;
 
 uint64_t RowCountOf(const FilteredStreamLayout& layout) {
   uint64_t rows = 0;
@@ -62,22 +69,34 @@ DWORD WINAPI CInflateAhead::RunWorker(LPVOID self) {
 }
 
 // Every row into the next free slot, then the stream's end; a failure ends
-// the work at the row that failed.
+// the work at the row that failed. Filled rows are handed over in batches,
+// and always before the worker waits for a free slot, so that neither thread
+// waits for rows the other holds back.
 void CInflateAhead::InflateAll() {
+  const uint64_t batch =
+      std::max<uint64_t>(1, std::min<uint64_t>(kHandOverBytes / m_slotBytes, m_slotCount / 2));
+  LONG pending = 0;
+  auto handOver = [&](LONG extra) {
+    if (pending + extra > 0) ReleaseSemaphore(m_filled, pending + extra, nullptr);
+    pending = 0;
+  };
   int pass = 0;
   uint32_t passRow = 0;
   for (uint64_t index = 0; index < m_rowCount; ++index) {
-    WaitForSingleObject(m_free, INFINITE);
+    if (WaitForSingleObject(m_free, 0) != WAIT_OBJECT_0) {
+      handOver(0);
+      WaitForSingleObject(m_free, INFINITE);
+    }
     if (m_stopping) return;
     if (!m_stream.ReadRow(Slot(index), NextRowBytes(&pass, &passRow))) {
       m_failedRow = index;
-      ReleaseSemaphore(m_filled, 1, nullptr);
+      handOver(1);
       return;
     }
-    ReleaseSemaphore(m_filled, 1, nullptr);
+    if (static_cast<uint64_t>(++pending) >= batch) handOver(0);
   }
   m_finished = m_stream.Finish();
-  ReleaseSemaphore(m_filled, 1, nullptr);
+  handOver(1);
 }
 
 // The bytes of the row at *pass, *passRow, filter type included; moves both on.

@@ -12,19 +12,49 @@
 
 namespace {
 
-// One pixel of Bpp bytes in the low bytes of a register, and back.
-template <size_t Bpp>
-inline __m128i LoadPixel(const uint8_t* p) {
-  uint8_t bytes[8] = {};
-  std::memcpy(bytes, p, Bpp);
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+// One pixel of Bpp bytes in the low bytes of a register, and back. Pixels of
+// 3 and 6 bytes move as 4 and 8, the bytes after them read and written again
+// by the next pixel; the last pixel of a row moves alone, through a copy, so
+// that nothing outside the row is touched. A pixel loaded from bytes just
+// stored would stall the load, so every load and store is a single move.
+inline __m128i Load32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
 }
+inline __m128i Load64(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store32(uint8_t* p, __m128i v) {
+  const int32_t bytes = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &bytes, 4);
+}
+inline void Store64(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
 template <size_t Bpp>
-inline void StorePixel(uint8_t* p, __m128i v) {
-  uint8_t bytes[8];
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), v);
-  std::memcpy(p, bytes, Bpp);
+struct PixelMoves {
+  static __m128i Load(const uint8_t* p) { return Bpp <= 4 ? Load32(p) : Load64(p); }
+  static void Store(uint8_t* p, __m128i v) { Bpp <= 4 ? Store32(p, v) : Store64(p, v); }
+  static __m128i LoadLast(const uint8_t* p) {
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, p, Bpp);
+    return Load64(bytes);
+  }
+  static void StoreLast(uint8_t* p, __m128i v) {
+    uint8_t bytes[8];
+    Store64(bytes, v);
+    std::memcpy(p, bytes, Bpp);
+  }
+};
+
+// Runs step(in, previous, out, load, store) over the pixels of a row of n bytes, n a
+// multiple of Bpp, with the moves each pixel may use.
+template <size_t Bpp, class Step>
+inline void ForEachPixel(size_t n, Step&& step) {
+  using Moves = PixelMoves<Bpp>;
+  const size_t last = n - Bpp;
+  for (size_t i = 0; i < last; i += Bpp) step(i, Moves::Load, Moves::Store);
+  step(last, Moves::LoadLast, Moves::StoreLast);
 }
 
 inline __m128i Widen(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
@@ -34,34 +64,81 @@ inline __m128i LowBytes(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0xFF
 template <size_t Bpp>
 void SubPixels(const uint8_t* in, size_t n, uint8_t* out) {
   __m128i left = _mm_setzero_si128();
-  for (size_t i = 0; i < n; i += Bpp) {
-    left = _mm_add_epi8(LoadPixel<Bpp>(in + i), left);
-    StorePixel<Bpp>(out + i, left);
-  }
+  ForEachPixel<Bpp>(n, [&](size_t i, auto load, auto store) {
+    left = _mm_add_epi8(load(in + i), left);
+    store(out + i, left);
+  });
 }
 
 template <size_t Bpp>
 void AveragePixels(const uint8_t* in, const uint8_t* previous, size_t n, uint8_t* out) {
   __m128i left = _mm_setzero_si128();
-  for (size_t i = 0; i < n; i += Bpp) {
-    const __m128i above = Widen(LoadPixel<Bpp>(previous + i));
+  ForEachPixel<Bpp>(n, [&](size_t i, auto load, auto store) {
+    const __m128i above = Widen(load(previous + i));
     const __m128i average = _mm_srli_epi16(_mm_add_epi16(left, above), 1);
-    left = LowBytes(_mm_add_epi16(Widen(LoadPixel<Bpp>(in + i)), average));
-    StorePixel<Bpp>(out + i, Narrow(left));
-  }
+    left = LowBytes(_mm_add_epi16(Widen(load(in + i)), average));
+    store(out + i, Narrow(left));
+  });
+}
+
+// Paeth with the pixel on the left, a, on the shortest path: the predictor is
+// a, b (above) or c (above left), chosen by where d = a - c lies against
+// bounds that depend on b and c alone (e = b - c):
+//   a when |d| >= |e| and |d + e| >= |e|;
+//   else b when |d| <= |d + e|, that is e (2d + e) >= 0;
+//   else c.
+// The bounds, and the sums with b and with c, are ready before a is known.
+struct PaethBounds {
+  __m128i aboveMinusOne;  // |e| - 1: d above it has |d| >= |e| on the right
+  __m128i belowPlusOne;   // 1 - |e|
+  __m128i sumAbove;       // |e| - e - 1: d above it has d + e >= |e|
+  __m128i sumBelow;       // 1 - |e| - e
+  __m128i towardB;        // d above it has |d| <= |d + e|, where flip is clear
+  __m128i flip;           // e < 0: the test for b reads the other way
+};
+
+inline PaethBounds BoundsOf(__m128i b, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i e = _mm_sub_epi16(b, c);
+  const __m128i pa = Abs16(e);
+  PaethBounds bounds;
+  bounds.aboveMinusOne = _mm_sub_epi16(pa, one);
+  bounds.belowPlusOne = _mm_sub_epi16(one, pa);
+  bounds.sumAbove = _mm_sub_epi16(bounds.aboveMinusOne, e);
+  bounds.sumBelow = _mm_sub_epi16(bounds.belowPlusOne, e);
+  const __m128i positive = _mm_cmpgt_epi16(e, zero);
+  bounds.flip = _mm_cmpgt_epi16(zero, e);
+  const __m128i whenPositive = _mm_sub_epi16(_mm_sub_epi16(zero, _mm_srai_epi16(e, 1)), one);
+  const __m128i whenNegative = _mm_srai_epi16(_mm_sub_epi16(zero, e), 1);
+  bounds.towardB =
+      Select(positive, whenPositive, Select(bounds.flip, whenNegative, _mm_set1_epi16(-32768)));
+  return bounds;
 }
 
 template <size_t Bpp>
 void PaethPixels(const uint8_t* in, const uint8_t* previous, size_t n, uint8_t* out) {
+  const __m128i low = _mm_set1_epi16(0xFF);
   __m128i left = _mm_setzero_si128();
   __m128i aboveLeft = _mm_setzero_si128();
-  for (size_t i = 0; i < n; i += Bpp) {
-    const __m128i above = Widen(LoadPixel<Bpp>(previous + i));
-    const __m128i predicted = PaethPredictor16(left, above, aboveLeft);
-    left = LowBytes(_mm_add_epi16(Widen(LoadPixel<Bpp>(in + i)), predicted));
-    StorePixel<Bpp>(out + i, Narrow(left));
+  ForEachPixel<Bpp>(n, [&](size_t i, auto load, auto store) {
+    const __m128i above = Widen(load(previous + i));
+    const __m128i x = Widen(load(in + i));
+    const PaethBounds bounds = BoundsOf(above, aboveLeft);
+    const __m128i withB = _mm_and_si128(_mm_add_epi16(x, above), low);
+    const __m128i withC = _mm_and_si128(_mm_add_epi16(x, aboveLeft), low);
+    const __m128i withA = _mm_and_si128(_mm_add_epi16(x, left), low);
+    const __m128i d = _mm_sub_epi16(left, aboveLeft);
+    const __m128i farFromC = _mm_or_si128(_mm_cmpgt_epi16(d, bounds.aboveMinusOne),
+                                          _mm_cmpgt_epi16(bounds.belowPlusOne, d));
+    const __m128i farFromSum =
+        _mm_or_si128(_mm_cmpgt_epi16(d, bounds.sumAbove), _mm_cmpgt_epi16(bounds.sumBelow, d));
+    const __m128i takeA = _mm_and_si128(farFromC, farFromSum);
+    const __m128i takeB = _mm_xor_si128(_mm_cmpgt_epi16(d, bounds.towardB), bounds.flip);
+    left = Select(takeA, withA, Select(takeB, withB, withC));
+    store(out + i, Narrow(left));
     aboveLeft = above;
-  }
+  });
 }
 
 // Calls Kernel<Bpp> for the sizes SSE2 serves, else the plain kernel.
