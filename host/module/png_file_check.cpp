@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "codec/adam7_passes.h"
 #include "codec/header_limits.h"
 #include "framework/checked_size.h"
 #include "host/files/host_paths.h"
+#include "image_data/adam7_passes.h"
 
 namespace {
 

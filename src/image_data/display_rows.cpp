@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codec/adam7_passes.h"
+#include "image_data/adam7_passes.h"
 
 namespace {
 

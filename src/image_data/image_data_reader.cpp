@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "codec/adam7_passes.h"
 #include "framework/exceptions.h"
+#include "image_data/adam7_passes.h"
 #include "image_data/display_rows.h"
 #include "image_data/row_unfilter.h"
 

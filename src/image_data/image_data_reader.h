@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "codec/filtered_stream.h"
 #include "codec/png_codec.h"
 #include "framework/heap_buffer.h"
+#include "image_data/filtered_stream.h"
 #include "image_data/image_data_stream.h"
 #include "image_data/inflate_ahead.h"
 #include "image_data/row_transforms.h"

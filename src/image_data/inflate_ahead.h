@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "codec/filtered_stream.h"
 #include "framework/heap_buffer.h"
+#include "image_data/filtered_stream.h"
 #include "image_data/image_data_stream.h"
 #include "platform/win32.h"
 

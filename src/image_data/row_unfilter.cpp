@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "codec/row_filter.h"
-#include "codec/row_filter_kernels.h"
+#include "image_data/row_filter.h"
+#include "image_data/row_filter_kernels.h"
 #include "image_data/row_unfilter_kernels.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/adam7_passes.h"
-#include "codec/deflate_parameters.h"
-#include "codec/image_data_writer.h"
 #include "codec/png_codec.h"
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
 #include "framework/heap_buffer.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/deflate_parameters.h"
+#include "image_data/image_data_writer.h"
 #include "records/host_records.h"
 #include "records/host_types.h"
 #include "write/ancillary_chunks.h"

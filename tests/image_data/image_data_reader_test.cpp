@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/adam7_passes.h"
 #include "codec/png_codec.h"
-#include "codec/row_filter_kernels.h"
 #include "framework/exceptions.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/row_filter_kernels.h"
 #include "platform/fault_injection.h"
 #include "read/classify_png_image.h"
 #include "records/host_records.h"

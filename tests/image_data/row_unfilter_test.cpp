@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "codec/row_filter.h"
-#include "codec/row_filter_kernels.h"
+#include "image_data/row_filter.h"
+#include "image_data/row_filter_kernels.h"
 
 namespace {
 

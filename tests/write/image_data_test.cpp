@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <random>
 
-#include "codec/adam7_passes.h"
-#include "codec/image_data_writer.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/image_data_writer.h"
 #include "records/host_data_type.h"
 #include "write/image_classification.h"
 #include "write/row_conversion.h"

@@ -5,8 +5,8 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 
-#include "codec/row_filter_kernels.h"
 #include "image_data/paeth_predictor_sse2.h"
+#include "image_data/row_filter_kernels.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The row filter's two forms, SSE2 and plain, choose the same filters and give
 // the same bytes for rows of every pixel size and length, whatever the rows
 // hold; and the choice of filters per image follows the image's type and size.
-#include "codec/row_filter.h"
+#include "image_data/row_filter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

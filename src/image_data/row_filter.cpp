@@ -1,11 +1,11 @@
-#include "codec/row_filter.h"
+#include "image_data/row_filter.h"
 
 #include <png.h>
 
 #include <cstring>
 #include <initializer_list>
 
-#include "codec/row_filter_kernels.h"
+#include "image_data/row_filter_kernels.h"
 
 namespace {
 

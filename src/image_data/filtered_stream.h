@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/adam7_passes.h"
 #include "codec/png_codec.h"
-#include "codec/row_filter.h"
+#include "image_data/adam7_passes.h"
+#include "image_data/row_filter.h"
 
 // Filtered bytes per chunk; the fuzz build cuts smaller, to reach several chunks.
 #ifdef FIO_IMAGE_DATA_CHUNK_BYTES

@@ -1,11 +1,11 @@
-#include "codec/image_data_chunk.h"
+#include "image_data/image_data_chunk.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "codec/deflate_parameters.h"
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
+#include "image_data/deflate_parameters.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "codec/image_data_writer.h"
+#include "image_data/image_data_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "codec/deflate_parameters.h"
 #include "framework/checked_size.h"
 #include "framework/exceptions.h"
+#include "image_data/deflate_parameters.h"
 
 void ZlibStreamHeader(int level, BYTE out[2]) {
   // The method and window, then zlib's level class and the check that makes

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-#include "codec/compression_workers.h"
-#include "codec/image_data_chunk.h"
 #include "codec/png_codec.h"
+#include "image_data/compression_workers.h"
+#include "image_data/image_data_chunk.h"
 
 class CImageDataWriter {
  public:

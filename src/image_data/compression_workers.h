@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "codec/image_data_chunk.h"
+#include "image_data/image_data_chunk.h"
 #include "platform/win32.h"
 
 constexpr int kMaxCompressionThreads = 8;

@@ -1,4 +1,4 @@
-#include "codec/filtered_stream.h"
+#include "image_data/filtered_stream.h"
 
 #include <algorithm>
 

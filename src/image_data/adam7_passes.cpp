@@ -1,4 +1,4 @@
-#include "codec/adam7_passes.h"
+#include "image_data/adam7_passes.h"
 
 #include <cstring>
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "codec/filtered_stream.h"
 #include "framework/heap_buffer.h"
+#include "image_data/filtered_stream.h"
 
 // Consecutive rows of one pass in a chunk's row buffer.
 struct ChunkRowRun {

@@ -1,4 +1,4 @@
-#include "codec/compression_workers.h"
+#include "image_data/compression_workers.h"
 
 namespace {
 
