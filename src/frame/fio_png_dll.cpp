@@ -35,9 +35,7 @@ int32_t CFioPngDLL::ShowDlgSaveOption(int32_t, int32_t hWndParent, int32_t hFile
 
 int32_t CFioPngDLL::FileRead(int32_t hFile, int32_t, int32_t hFileData,
                              HostTransferContext* context, ReadRowCallback readRowProc, int32_t) {
-  ImageDataReadOptions options;
-  options.threadSetting = CurrentPngSettings().threads;
-  return ReadPngFile(hFile, GlobalFromValue(hFileData), context, readRowProc, options);
+  return ReadPngFile(hFile, GlobalFromValue(hFileData), context, readRowProc);
 }
 
 int32_t CFioPngDLL::FileWrite(int32_t hFile, int32_t hFileData, HostTransferContext* context,

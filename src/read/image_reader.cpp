@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/png_codec.h"
+#include "frame/settings.h"
 #include "framework/exceptions.h"
 #include "framework/heap_buffer.h"
 #include "image_data/image_data_reader.h"
@@ -210,4 +211,11 @@ int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
       [&] { return lastResult; });
   SetLastError(systemError);
   return result;
+}
+
+int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
+                    ReadRowCallback readRowProc) {
+  ImageDataReadOptions options;
+  options.threadSetting = CurrentPngSettings().threads;
+  return ReadPngFile(hFile, fileData, context, readRowProc, options);
 }

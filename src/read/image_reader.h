@@ -11,6 +11,9 @@
 // Afterwards the last error says why the read ended early where the system
 // knows (ERROR_DISK_FULL: the row store's file could not grow;
 // ERROR_NOT_ENOUGH_MEMORY: the rows cannot be held at once), else NO_ERROR.
-// options: whether a worker may inflate ahead, and from what size.
+// The module's Threads setting decides whether a worker may inflate ahead.
 int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
-                    ReadRowCallback readRowProc, const ImageDataReadOptions& options = {});
+                    ReadRowCallback readRowProc);
+// The same with options of the caller's own.
+int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
+                    ReadRowCallback readRowProc, const ImageDataReadOptions& options);
