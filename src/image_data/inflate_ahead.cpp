@@ -4,13 +4,14 @@
 
 namespace {
 
-// The ring's bytes: inflating up to 2 MiB ahead keeps the worker busy while
-// the host's thread unfilters and delivers (0.5 to 8 MiB measured the same).
+// The ring's bytes: inflating up to 512 KiB ahead keeps the worker busy while
+// the host's thread unfilters and delivers, and stays in a processor's own
+// cache (a ring of 2 MiB read photographs 3 to 5 % slower on two processors).
 // The fuzz build's ring is small, so that small images go round it.
 #ifdef FIO_INFLATE_AHEAD_RING_BYTES
 constexpr SIZE_T kInflateAheadRingBytes = FIO_INFLATE_AHEAD_RING_BYTES;
 #else
-constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{2} << 20;
+constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{512} << 10;
 #endif
 
 // The worker's stack reserve: inflating needs little.
