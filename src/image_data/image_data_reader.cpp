@@ -9,15 +9,6 @@
 
 namespace {
 
-#ifdef FIO_INFLATE_AHEAD_THRESHOLD_BYTES
-constexpr uint64_t kInflateAheadThresholdBytes = FIO_INFLATE_AHEAD_THRESHOLD_BYTES;
-#else
-// Where the worker starts to pay on two processors (read_bench, photo-like
-// images): 640 x 480 (0.9 MB filtered as RGB, 1.2 MB as RGBA) read slower
-// with it, 800 x 600 (1.4 and 1.9 MB) about as fast, and 1024 x 768 faster.
-constexpr uint64_t kInflateAheadThresholdBytes = uint64_t{3} << 19;
-#endif
-
 int ChannelsOf(int colorType) {
   switch (colorType) {
     case PNG_COLOR_TYPE_RGB:
@@ -50,8 +41,6 @@ bool WorkerPays(const FilteredStreamLayout& layout, const ImageDataReadOptions& 
 }
 
 }  // namespace
-
-uint64_t InflateAheadThreshold() { return kInflateAheadThresholdBytes; }
 
 CImageDataReader::CImageDataReader(HFILE hFile, const PngHeader& header,
                                    const ImageDataStart& start, bool unpack, bool strip16,

@@ -16,15 +16,17 @@
 #include "image_data/row_transforms.h"
 
 // Filtered image data up to this many bytes is read on the host's thread
-// alone: below it, handing rows to a worker costs more than it saves. The fuzz
-// build sets it low, so that small images reach the worker too.
-uint64_t InflateAheadThreshold();
+// alone: below it, handing rows to a worker costs more than it saves. Where
+// the worker starts to pay on two processors (read_bench, photo-like images):
+// 640 x 480 (0.9 MB filtered as RGB, 1.2 MB as RGBA) read slower with it,
+// 800 x 600 (1.4 and 1.9 MB) about as fast, and 1024 x 768 faster.
+constexpr uint64_t kInflateAheadThresholdBytes = uint64_t{3} << 19;
 
 struct ImageDataReadOptions {
   // The Threads setting: 1 starts no worker; any other value lets one start.
   int threadSetting = 0;
   // The filtered bytes above which the worker starts.
-  uint64_t workerThreshold = InflateAheadThreshold();
+  uint64_t workerThreshold = kInflateAheadThresholdBytes;
 };
 
 // Where the image data begins, as libpng left it after the chunks before it.
