@@ -17,10 +17,9 @@ constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{512} << 10;
 // The worker's stack reserve: inflating needs little.
 constexpr SIZE_T kWorkerStackBytes = 256 * 1024;
 
-// The worker hands rows over about this many bytes at a time: waking the
-// host's thread for every row of a large image costs the worker more than the
-// hand-off saves.
-constexpr SIZE_T kHandOverBytes = 64 * 1024;
+// Rows change hands a quarter of the ring at a time: a thread that waits is
+// woken once for that many rows, not for each.
+constexpr uint64_t kBatchesInRing = 4;
 
 uint64_t RowCountOf(const FilteredStreamLayout& layout) {
   uint64_t rows = 0;
@@ -36,7 +35,8 @@ CInflateAhead::CInflateAhead(CImageDataStream& stream, const FilteredStreamLayou
   m_slotBytes = BufferSize(layout.maxRowBytes + 1);
   const uint64_t ringRows = kInflateAheadRingBytes / m_slotBytes;
   if (withWorker && ringRows >= 2 && m_rowCount >= 2) {
-    m_slotCount = ringRows < m_rowCount ? ringRows : m_rowCount;
+    m_slotCount = std::min(ringRows, m_rowCount);
+    m_batchRows = std::max<uint64_t>(1, m_slotCount / kBatchesInRing);
   }
   m_ring.Allocate(static_cast<SIZE_T>(m_slotCount) * m_slotBytes);
   if (m_slotCount > 1) StartWorker();
@@ -45,21 +45,20 @@ CInflateAhead::CInflateAhead(CImageDataStream& stream, const FilteredStreamLayou
 CInflateAhead::~CInflateAhead() {
   if (m_thread != nullptr) {
     m_stopping = true;
-    ReleaseSemaphore(m_free, 1, nullptr);
+    SetEvent(m_slotsReturned);
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
   }
-  if (m_free != nullptr) CloseHandle(m_free);
-  if (m_filled != nullptr) CloseHandle(m_filled);
+  if (m_itemsReady != nullptr) CloseHandle(m_itemsReady);
+  if (m_slotsReturned != nullptr) CloseHandle(m_slotsReturned);
 }
 
-// Without the semaphores or the thread, the calling thread inflates every row
+// Without the events or the thread, the calling thread inflates every row
 // itself, from the same stream: the same rows arrive.
 void CInflateAhead::StartWorker() {
-  const LONG slots = static_cast<LONG>(m_slotCount);
-  m_free = CreateSemaphoreA(nullptr, slots, slots + 1, nullptr);
-  m_filled = CreateSemaphoreA(nullptr, 0, slots + 1, nullptr);
-  if (m_free == nullptr || m_filled == nullptr) return;
+  m_itemsReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  m_slotsReturned = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (m_itemsReady == nullptr || m_slotsReturned == nullptr) return;
   m_thread = CreateThread(nullptr, kWorkerStackBytes, RunWorker, this,
                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
 }
@@ -70,34 +69,60 @@ DWORD WINAPI CInflateAhead::RunWorker(LPVOID self) {
 }
 
 // Every row into the next free slot, then the stream's end; a failure ends
-// the work at the row that failed. Filled rows are handed over in batches,
-// and always before the worker waits for a free slot, so that neither thread
-// waits for rows the other holds back.
+// the work at the row that failed. Rows are made ready a batch at a time, and
+// always before the worker waits for slots.
 void CInflateAhead::InflateAll() {
-  const uint64_t batch =
-      std::max<uint64_t>(1, std::min<uint64_t>(kHandOverBytes / m_slotBytes, m_slotCount / 2));
-  LONG pending = 0;
-  auto handOver = [&](LONG extra) {
-    if (pending + extra > 0) ReleaseSemaphore(m_filled, pending + extra, nullptr);
-    pending = 0;
-  };
+  uint64_t published = 0;
   int pass = 0;
   uint32_t passRow = 0;
   for (uint64_t index = 0; index < m_rowCount; ++index) {
-    if (WaitForSingleObject(m_free, 0) != WAIT_OBJECT_0) {
-      handOver(0);
-      WaitForSingleObject(m_free, INFINITE);
-    }
+    WaitForSlot(index, &published, index);
     if (m_stopping) return;
     if (!m_stream.ReadRow(Slot(index), NextRowBytes(&pass, &passRow))) {
       m_failedRow = index;
-      handOver(1);
+      Publish(index + 1);
       return;
     }
-    if (static_cast<uint64_t>(++pending) >= batch) handOver(0);
+    if (index + 1 - published >= m_batchRows) {
+      published = index + 1;
+      Publish(published);
+    }
   }
   m_finished = m_stream.Finish();
-  handOver(1);
+  Publish(m_rowCount + 1);
+}
+
+// Row index needs the slot of row index - slots back. When the ring is full,
+// the rows filled so far are made ready and the worker sleeps until a batch
+// of slots has come back, or the host's thread stops it.
+void CInflateAhead::WaitForSlot(uint64_t index, uint64_t* published, uint64_t filled) {
+  if (index < m_returned + m_slotCount) return;
+  if (*published < filled) {
+    *published = filled;
+    Publish(filled);
+  }
+  const uint64_t wanted = index - m_slotCount + m_batchRows;
+  m_workerWaitsFor = wanted;
+  while (m_returned < wanted && !m_stopping) WaitForSingleObject(m_slotsReturned, INFINITE);
+  m_workerWaitsFor = 0;
+}
+
+// Each side stores its count before it reads what the other waits for, and
+// each sleeper stores what it waits for before it reads the count again, so
+// that one of them always sees the other: no wake-up is lost. A signal that
+// comes when the sleeper has already seen the count only makes its next wait
+// look again.
+void CInflateAhead::Publish(uint64_t items) {
+  m_ready = items;
+  const uint64_t waitsFor = m_hostWaitsFor;
+  if (waitsFor != 0 && items >= waitsFor) SetEvent(m_itemsReady);
+}
+
+void CInflateAhead::WaitForItem(uint64_t index) {
+  if (m_ready > index) return;
+  m_hostWaitsFor = index + 1;
+  while (m_ready <= index) WaitForSingleObject(m_itemsReady, INFINITE);
+  m_hostWaitsFor = 0;
 }
 
 // The bytes of the row at *pass, *passRow, filter type included; moves both on.
@@ -114,17 +139,20 @@ const BYTE* CInflateAhead::TakeRow() {
   if (m_thread == nullptr) {
     return m_stream.ReadRow(Slot(0), NextRowBytes(&m_pass, &m_passRow)) ? Slot(0) : nullptr;
   }
-  WaitForSingleObject(m_filled, INFINITE);
+  WaitForItem(m_taken);
   return m_taken == m_failedRow ? nullptr : Slot(m_taken);
 }
 
 void CInflateAhead::ReturnRow() {
   ++m_taken;
-  if (m_thread != nullptr) ReleaseSemaphore(m_free, 1, nullptr);
+  if (m_thread == nullptr) return;
+  m_returned = m_taken;
+  const uint64_t waitsFor = m_workerWaitsFor;
+  if (waitsFor != 0 && m_taken >= waitsFor) SetEvent(m_slotsReturned);
 }
 
 bool CInflateAhead::Finished() {
   if (m_thread == nullptr) return m_stream.Finish();
-  WaitForSingleObject(m_filled, INFINITE);
+  WaitForItem(m_rowCount);
   return m_finished;
 }
