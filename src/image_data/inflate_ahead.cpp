@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/exceptions.h"
+
 namespace {
 
 // The ring's bytes: inflating up to 512 KiB ahead keeps the worker busy while
@@ -38,8 +40,20 @@ CInflateAhead::CInflateAhead(CImageDataStream& stream, const FilteredStreamLayou
     m_slotCount = std::min(ringRows, m_rowCount);
     m_batchRows = std::max<uint64_t>(1, m_slotCount / kBatchesInRing);
   }
-  m_ring.Allocate(static_cast<SIZE_T>(m_slotCount) * m_slotBytes);
+  if (m_slotCount > 1 && !AllocateRing()) m_slotCount = 1;
+  if (m_slotCount == 1) m_ring.Allocate(m_slotBytes);
   if (m_slotCount > 1) StartWorker();
+}
+
+// The ring only speeds the read up: without its memory the calling thread
+// reads through one slot, as it does for a small image.
+bool CInflateAhead::AllocateRing() {
+  return TryCatchAll(
+      [this] {
+        m_ring.Allocate(static_cast<SIZE_T>(m_slotCount) * m_slotBytes);
+        return true;
+      },
+      [] { return false; });
 }
 
 CInflateAhead::~CInflateAhead() {

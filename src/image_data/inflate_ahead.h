@@ -21,8 +21,8 @@ class CInflateAhead {
  public:
   // Reads the rows of layout from stream, which has started; with a worker
   // when withWorker and the ring holds at least two rows and the system gives
-  // a thread, else on the calling thread. A CMemoryException when the row
-  // buffer cannot be had.
+  // a thread and the ring's memory, else on the calling thread. A
+  // CMemoryException when not even one row's buffer can be had.
   CInflateAhead(CImageDataStream& stream, const FilteredStreamLayout& layout, bool withWorker);
   ~CInflateAhead();
   CInflateAhead(const CInflateAhead&) = delete;
@@ -38,6 +38,7 @@ class CInflateAhead {
 
  private:
   static DWORD WINAPI RunWorker(LPVOID self);
+  bool AllocateRing();
   void StartWorker();
   void InflateAll();
   void WaitForSlot(uint64_t index, uint64_t* published, uint64_t filled);

@@ -152,7 +152,8 @@ void ReadAllRows(const PngHeader& header, SIZE_T rowBytes, int passes, Delivery*
 }
 
 // libpng's own row reader, with the transformations the module asks for;
-// useLibpng false: the module's reader after libpng's chunks.
+// useLibpng false: the module's reader after libpng's chunks. failed when the
+// read ended before its last row.
 Delivery Read(const PngBytes& file, bool useLibpng, const ImageDataReadOptions& options = {}) {
   CTempPngFile temp(file);
   CHostFile host(temp.Path());
@@ -185,7 +186,9 @@ Delivery Read(const PngBytes& file, bool useLibpng, const ImageDataReadOptions& 
         return true;
       },
       [] { return false; });
-  EXPECT_TRUE(ran) << "the chunks before the image data";
+  // A failure before the rows (the chunks before the image data, or the
+  // reader's memory) fails the read too.
+  delivery.failed = delivery.failed || !ran;
   return delivery;
 }
 
@@ -314,6 +317,27 @@ TEST(ImageDataReaderTest, FailedThreadCreationLeavesTheWorkToTheHostsThread) {
   EXPECT_FALSE(module.usedWorker);
   EXPECT_FALSE(module.failed);
   EXPECT_TRUE(module.rows == libpng.rows);
+}
+
+// Every allocation of a read with the worker made to fail in turn: the read
+// fails, or it delivers libpng's rows; without the ring's memory it does so
+// on the host's thread.
+TEST(ImageDataReaderTest, AllocationFailuresFailTheReadOrLeaveItToTheHostsThread) {
+  const Image image = {300, 40, 8, 2, false};
+  const PngBytes file = WholeFile(image, FilteredImageData(image), 2000);
+  const Delivery libpng = Read(file, true);
+  const long start = FioAllocationCount();
+  ASSERT_TRUE(Read(file, false, WithWorker()).usedWorker);
+  const long allocations = FioAllocationCount() - start;
+  bool fellBack = false;
+  for (long nth = 1; nth <= allocations; ++nth) {
+    FioFailNthAllocation(nth);
+    const Delivery module = Read(file, false, WithWorker());
+    FioFailNthAllocation(0);
+    EXPECT_TRUE(module.failed || module.rows == libpng.rows) << nth;
+    fellBack = fellBack || (!module.failed && !module.usedWorker);
+  }
+  EXPECT_TRUE(fellBack);
 }
 
 // A read left after some rows, as when the host stops it or a later row fails,
