@@ -19,9 +19,11 @@ constexpr SIZE_T kInflateAheadRingBytes = SIZE_T{512} << 10;
 // The worker's stack reserve: inflating needs little.
 constexpr SIZE_T kWorkerStackBytes = 256 * 1024;
 
-// Rows change hands a quarter of the ring at a time: a thread that waits is
-// woken once for that many rows, not for each.
-constexpr uint64_t kBatchesInRing = 4;
+// Rows change hands half the ring at a time: a thread that waits is woken
+// once for that many rows, not for each. Under Wine each wake-up is a call to
+// its server; halves read photographs 5 % faster there than quarters did, and
+// no slower on Linux.
+constexpr uint64_t kBatchesInRing = 2;
 
 uint64_t RowCountOf(const FilteredStreamLayout& layout) {
   uint64_t rows = 0;
