@@ -34,6 +34,16 @@ enum : uint8_t { kZeroRecord = 0x01, kHostWidth = 0x02 };
 constexpr int64_t kMaxDeliveries = 1024;
 constexpr int64_t kMaxRowTraffic = int64_t{16} << 20;
 
+// The worker inflates ahead for any input of more than a few rows, as it
+// does for a large image.
+constexpr uint64_t kWorkerThresholdBytes = 1024;
+
+ImageDataReadOptions ReadOptions() {
+  ImageDataReadOptions options;
+  options.workerThreshold = kWorkerThresholdBytes;
+  return options;
+}
+
 struct HostSide {
   uint32_t channelMask = kEveryChannel;
   SIZE_T recordSize = FileData::kSize;
@@ -132,8 +142,8 @@ void ReadWithRecord(HFILE file, HGLOBAL record, uint32_t channelMask, const Imag
   context.rows = rows;
   context.recordWidth = RecordWidth(record);
   if (_llseek(file, 0, 0) != 0) ReportBrokenInvariant("cannot rewind the input");
-  const int32_t result =
-      ReadPngFile(file, record, reinterpret_cast<HostTransferContext*>(&context), &TakeRow);
+  const int32_t result = ReadPngFile(file, record, reinterpret_cast<HostTransferContext*>(&context),
+                                     &TakeRow, ReadOptions());
   if (GlobalSize(record) < FileData::kSize && (result != 0 || context.deliveries != 0)) {
     ReportBrokenInvariant("a record smaller than a FileDataRecord was read into");
   }

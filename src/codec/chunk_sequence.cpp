@@ -82,6 +82,10 @@ const char* CChunkSequence::Follow(const BYTE* bytes, SIZE_T count) {
   return nullptr;
 }
 
+uint32_t CChunkSequence::ImageDataLength() const {
+  return m_stage == Stage::kImageData ? BigEndian32(m_header) : 0;
+}
+
 const char* CChunkSequence::EnterChunk() {
   const uint32_t length = BigEndian32(m_header);
   m_chunkType = BigEndian32(m_header + 4);

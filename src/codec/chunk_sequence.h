@@ -20,6 +20,8 @@ class CChunkSequence {
   // Takes the next count bytes of the file, signature included. Returns the
   // fault of a chunk whose header they complete, or nullptr.
   const char* Follow(const BYTE* bytes, SIZE_T count);
+  // Once the first IDAT's header has passed: the length of its data.
+  uint32_t ImageDataLength() const;
 
  private:
   enum class Stage { kSignature, kHeader, kBody, kImageData };

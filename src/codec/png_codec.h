@@ -41,6 +41,10 @@ class CPngReadContext {
   bool PhysicalDimensions(uint32_t* x, uint32_t* y, int* unit) const;
   // The text entries in file order.
   int Texts(png_const_textp* texts) const;
+  // After ReadInfo, which stops at the first IDAT's data: that chunk's length,
+  // and libpng's limit on a chunk's data.
+  uint32_t ImageDataLength() const { return m_sequence.ImageDataLength(); }
+  uint64_t ChunkLengthLimit() const { return png_get_chunk_malloc_max(m_png); }
 
   void RequestPacking();
   void RequestStrip16();

@@ -40,6 +40,10 @@ uint32_t PassRows(uint32_t height, int pass, int passes) {
   return CountOnGrid(height, kAdam7[pass].firstRow, kAdam7[pass].rowStep);
 }
 
+uint32_t PassFirstColumn(int pass) { return kAdam7[pass].firstColumn; }
+
+uint32_t PassColumnStep(int pass) { return kAdam7[pass].columnStep; }
+
 bool RowInPass(uint32_t y, uint32_t width, int pass, int passes) {
   if (passes == 1) return true;
   const PassGrid& grid = kAdam7[pass];

@@ -12,6 +12,10 @@ constexpr int kAdam7Passes = 7;
 // The pixels and rows of one pass of an image of width × height (both nonzero).
 uint32_t PassColumns(uint32_t width, int pass, int passes);
 uint32_t PassRows(uint32_t height, int pass, int passes);
+// Where the pixels of a pass (0..6) sit in a row of the full image: the first
+// one's column and the distance between them.
+uint32_t PassFirstColumn(int pass);
+uint32_t PassColumnStep(int pass);
 // Whether row y of the full image has pixels in this pass.
 bool RowInPass(uint32_t y, uint32_t width, int pass, int passes);
 // (pixelBits × columns + 7) / 8; columns × pixelBits fits in 64 bits.

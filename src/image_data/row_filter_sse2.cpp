@@ -5,6 +5,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 
+#include "image_data/paeth_predictor_sse2.h"
 #include "image_data/row_filter_kernels.h"
 
 namespace {
@@ -28,24 +29,6 @@ inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
-inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
-
-inline __m128i Select(__m128i mask, __m128i ifSet, __m128i otherwise) {
-  return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
-}
-
-// The Paeth predictor of eight pixels' bytes in 16-bit lanes.
-inline __m128i PaethPredictor16(__m128i a, __m128i b, __m128i c) {
-  const __m128i towardA = _mm_sub_epi16(b, c);
-  const __m128i towardB = _mm_sub_epi16(a, c);
-  const __m128i pa = Abs16(towardA);
-  const __m128i pb = Abs16(towardB);
-  const __m128i pc = Abs16(_mm_add_epi16(towardA, towardB));
-  const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-  const __m128i bOverC = _mm_cmpgt_epi16(pb, pc);
-  return Select(notA, Select(bOverC, c, b), a);
-}
 
 // The predictor of each filter on the 16 bytes at i (i >= bpp).
 struct SubPrediction {

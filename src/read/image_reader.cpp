@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "codec/png_codec.h"
+#include "frame/settings.h"
 #include "framework/exceptions.h"
 #include "framework/heap_buffer.h"
+#include "image_data/image_data_reader.h"
 #include "read/classify_png_image.h"
 #include "read/row_conversions.h"
 #include "read/row_memory.h"
@@ -87,11 +89,11 @@ int32_t RowFlags(int pass, int passCount, uint32_t row, uint32_t height) {
   return flags;
 }
 
-int32_t ReadRows(CPngReadContext& codec, const PngHeader& header, CRowDelivery& delivery) {
+int32_t ReadRows(CImageDataReader& imageData, const PngHeader& header, CRowDelivery& delivery) {
   // Zeroed, since the codec leaves the bits past the last pixel of a packed row as it finds them.
   CHeapBuffer decodeRow(delivery.RowBytes(), true);
   for (uint32_t y = 0; y < header.height; ++y) {
-    codec.ReadRow(decodeRow.Data());
+    imageData.ReadRow(decodeRow.Data());
     const int32_t result = delivery.DeliverRow(static_cast<int32_t>(y),
                                                RowFlags(0, 1, y, header.height), decodeRow.Data());
     if (result < 1) return result;
@@ -122,7 +124,7 @@ bool DisplayRowIsWhole(int pass, uint32_t y) {
 
 // Every pass delivers every row as the passes so far show it; the rows survive
 // from pass to pass in the store.
-int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCount,
+int32_t ReadPasses(CImageDataReader& imageData, const PngHeader& header, int passCount,
                    CRowDelivery& delivery, CRowStore& store) {
   for (int pass = 0; pass < passCount; ++pass) {
     // A row of the last pass is final and never asked for again once it has
@@ -131,7 +133,7 @@ int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCoun
     for (uint32_t y = 0; y < header.height; ++y) {
       const int32_t row = static_cast<int32_t>(y);
       BYTE* stored = store.GetRow(row, DisplayRowIsWhole(pass, y));
-      codec.ReadDisplayRow(stored);
+      imageData.ReadDisplayRow(stored);
       store.ReleaseRow(row, keepRows);
       const int32_t result =
           delivery.DeliverRow(row, RowFlags(pass, passCount, y, header.height), stored);
@@ -143,7 +145,7 @@ int32_t ReadPasses(CPngReadContext& codec, const PngHeader& header, int passCoun
 
 // When the store fails, *systemError receives the system's reason while the
 // store still holds it.
-int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int passCount,
+int32_t ReadInterlacedRows(CImageDataReader& imageData, const PngHeader& header, int passCount,
                            CRowDelivery& delivery, DWORD* systemError) {
   // Rows that fit the row memory budget have fewer than 2^31 bytes.
   static_assert(kRowMemoryBudget <= INT32_MAX);
@@ -154,7 +156,7 @@ int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int 
     return 0;
   }
   try {
-    return ReadPasses(codec, header, passCount, delivery, store);
+    return ReadPasses(imageData, header, passCount, delivery, store);
   } catch (CException*) {
     *systemError = store.Failure();
     throw;
@@ -162,7 +164,8 @@ int32_t ReadInterlacedRows(CPngReadContext& codec, const PngHeader& header, int 
 }
 
 int32_t ReadImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
-                  ReadRowCallback readRowProc, int32_t* lastResult, DWORD* systemError) {
+                  ReadRowCallback readRowProc, const ImageDataReadOptions& options,
+                  int32_t* lastResult, DWORD* systemError) {
   CPngReadContext codec(hFile);
   codec.ReadInfo();
   const PngHeader header = codec.Header();
@@ -174,22 +177,25 @@ int32_t ReadImage(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
   if (!record.IsLocked()) return 0;
   const int passCount = codec.RequestInterlaceHandling();
   codec.SizeRows();
-  // Before libpng allocates and clears its own rows, and before any other row.
+  // Before any row.
   if (!ReadFitsRowMemory(header.height, codec.RowBytes(), passCount > 1)) {
     *systemError = ERROR_NOT_ENOUGH_MEMORY;
     return 0;
   }
-  codec.StartRows();
+  // From here on the module reads the image data itself, on hFile where libpng left it.
+  const ImageDataStart start{codec.ImageDataLength(), codec.ChunkLengthLimit()};
+  CImageDataReader imageData(hFile, header, start, (readFlags & RF_PACK) != 0,
+                             (readFlags & RF_STRIP16) != 0, options);
   CRowDelivery rows(context, readRowProc, record.View(), header, readFlags, codec.RowBytes(),
                     lastResult);
-  return passCount > 1 ? ReadInterlacedRows(codec, header, passCount, rows, systemError)
-                       : ReadRows(codec, header, rows);
+  return passCount > 1 ? ReadInterlacedRows(imageData, header, passCount, rows, systemError)
+                       : ReadRows(imageData, header, rows);
 }
 
 }  // namespace
 
 int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
-                    ReadRowCallback readRowProc) {
+                    ReadRowCallback readRowProc, const ImageDataReadOptions& options) {
   if (context == nullptr || readRowProc == nullptr || GlobalSize(fileData) < FileData::kSize) {
     return 0;
   }
@@ -199,8 +205,17 @@ int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
   // (closing the store, unlocking the record) must not replace it.
   DWORD systemError = NO_ERROR;
   const int32_t result = TryCatchAll(
-      [&] { return ReadImage(hFile, fileData, context, readRowProc, &lastResult, &systemError); },
+      [&] {
+        return ReadImage(hFile, fileData, context, readRowProc, options, &lastResult, &systemError);
+      },
       [&] { return lastResult; });
   SetLastError(systemError);
   return result;
+}
+
+int32_t ReadPngFile(HFILE hFile, HGLOBAL fileData, HostTransferContext* context,
+                    ReadRowCallback readRowProc) {
+  ImageDataReadOptions options;
+  options.threadSetting = CurrentPngSettings().threads;
+  return ReadPngFile(hFile, fileData, context, readRowProc, options);
 }
