@@ -48,6 +48,7 @@ class FiohostOutputsTest : public FiohostTest {
   void Remember() {
     for (const char* name : {"old.pam", "old.png"}) m_before[name] = ReadFile(name);
   }
+  void Restore(const std::string& output) { WriteFile(output, m_before[output]); }
   void ExpectUnchanged(const std::string& output) {
     EXPECT_TRUE(ReadFile(output) == m_before[output]) << output << " changed";
   }
@@ -166,22 +167,32 @@ TEST_F(FiohostOutputsTest, AnInterruptedRunLeavesTheOldOutputAsItWas) {
   const std::vector<std::string> commands[] = {{"read", "in.png", "old.pam"},
                                                {"convert", "in.png", "old.png"},
                                                {"write", "in.pam", "old.png"}};
+  // A run may finish between the poll that sees its file begun and the
+  // signal, on a loaded machine: such a run is no case, so the old output is
+  // put back and the run tried again, a few times.
+  constexpr int kTries = 5;
+  Remember();
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     for (const std::vector<std::string>& args : commands) {
       SCOPED_TRACE(args[0] + " ended by signal " + std::to_string(signal));
-      Remember();
-      pid_t run = Start(args);
-      bool begun = false;
-      for (int polls = 0; !begun && polls < 1000000; ++polls) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(Work(""))) {
-          std::error_code error;
-          begun = begun || (entry.path().filename().string().rfind(".fiohost-", 0) == 0 &&
-                            fs::file_size(entry.path(), error) > 0);
+      int status = 0;
+      for (int tries = 0; tries < kTries && status != 128 + signal; ++tries) {
+        Restore(args.back());
+        pid_t run = Start(args);
+        bool begun = false;
+        for (int polls = 0; !begun && polls < 1000000; ++polls) {
+          for (const fs::directory_entry& entry : fs::directory_iterator(Work(""))) {
+            std::error_code error;
+            begun = begun || (entry.path().filename().string().rfind(".fiohost-", 0) == 0 &&
+                              fs::file_size(entry.path(), error) > 0);
+          }
         }
+        kill(run, signal);
+        EXPECT_TRUE(begun) << "the run never began its file";
+        status = Wait(run);
+        if (status != 0) break;
       }
-      kill(run, signal);
-      EXPECT_TRUE(begun) << "the run never began its file";
-      EXPECT_EQ(Wait(run), 128 + signal) << "the run ended before the signal";
+      EXPECT_EQ(status, 128 + signal) << "the run did not end by the signal";
       ExpectUnchanged(args.back());
     }
   }
