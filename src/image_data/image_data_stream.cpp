@@ -4,6 +4,7 @@
 
 #include "codec/codec_handlers.h"
 #include "image_data/adler32_sum.h"
+#include "image_data/crc32_sum.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ uint32_t BigEndian32(const BYTE* bytes) {
 CImageDataStream::CImageDataStream(HFILE hFile, uint32_t firstLength, const ImageDataLimits& limits)
     : m_file(hFile), m_limits(limits), m_chunkRemaining(firstLength) {
   // The first header's type was read with the chunks before the image data.
-  m_crc = crc32(crc32(0, nullptr, 0), kIdatType, sizeof kIdatType);
+  m_crc = UpdateCrc32(0, kIdatType, sizeof kIdatType);
 }
 
 CImageDataStream::~CImageDataStream() {
@@ -121,7 +122,7 @@ bool CImageDataStream::EnterNextChunk() {
   const uint32_t length = BigEndian32(header);
   if (length > kMaxChunkLength || !std::equal(header + 4, header + 8, kIdatType)) return false;
   if (length > LengthLimit()) return false;
-  m_crc = crc32(crc32(0, nullptr, 0), header + 4, 4);
+  m_crc = UpdateCrc32(0, header + 4, 4);
   m_chunkRemaining = length;
   return true;
 }
@@ -157,12 +158,12 @@ bool CImageDataStream::FinishChunk(uint64_t skip) {
   }
   m_chunkRemaining = 0;
   BYTE stored[4];
-  return ReadFile(stored, sizeof stored) && BigEndian32(stored) == static_cast<uint32_t>(m_crc);
+  return ReadFile(stored, sizeof stored) && BigEndian32(stored) == m_crc;
 }
 
 bool CImageDataStream::ReadChunkData(BYTE* bytes, SIZE_T count) {
   if (!ReadFile(bytes, count)) return false;
-  m_crc = crc32(m_crc, bytes, static_cast<uInt>(count));
+  m_crc = UpdateCrc32(m_crc, bytes, count);
   return true;
 }
 

@@ -65,6 +65,6 @@ class CImageDataStream {
   uint32_t m_storedSum = 0;
   // Data bytes of the current chunk not yet read, and the CRC of those read.
   uint64_t m_chunkRemaining = 0;
-  uLong m_crc = 0;
+  uint32_t m_crc = 0;
   BYTE m_input[kReadBytes];
 };
