@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "codec/codec_handlers.h"
+#include "image_data/adler32_sum.h"
+#include "image_data/crc32_sum.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ uint32_t BigEndian32(const BYTE* bytes) {
 CImageDataStream::CImageDataStream(HFILE hFile, uint32_t firstLength, const ImageDataLimits& limits)
     : m_file(hFile), m_limits(limits), m_chunkRemaining(firstLength) {
   // The first header's type was read with the chunks before the image data.
-  m_crc = crc32(crc32(0, nullptr, 0), kIdatType, sizeof kIdatType);
+  m_crc = UpdateCrc32(0, kIdatType, sizeof kIdatType);
 }
 
 CImageDataStream::~CImageDataStream() {
@@ -27,12 +29,13 @@ CImageDataStream::~CImageDataStream() {
 }
 
 // A window size of 0 takes the stream's own, as libpng asks. zlib's memory
-// comes from the codec's one heap, as libpng's and the writer's does.
+// comes from the codec's one heap, as libpng's and the writer's does. The
+// stream's Adler-32 is summed here, not by zlib (see SumInflated).
 bool CImageDataStream::Start() {
   m_zlib.zalloc = AllocateCodecMemory;
   m_zlib.zfree = FreeCodecMemory;
   m_zlibStarted = inflateInit2(&m_zlib, 0) == Z_OK;
-  return m_zlibStarted;
+  return m_zlibStarted && inflateValidate(&m_zlib, 0) == Z_OK;
 }
 
 bool CImageDataStream::ReadRow(BYTE* out, SIZE_T length) { return Inflate(out, length); }
@@ -62,7 +65,10 @@ bool CImageDataStream::Inflate(BYTE* out, SIZE_T length) {
       m_zlib.next_out = scratch;
       m_zlib.avail_out = sizeof scratch;
     }
+    const BYTE* produced = m_zlib.next_out;
+    const Bytef* consumed = m_zlib.next_in;
     const int result = inflate(&m_zlib, Z_NO_FLUSH);
+    SumInflated(produced, consumed);
     if (out != nullptr) {
       wanted += m_zlib.avail_out;
     } else {
@@ -70,6 +76,7 @@ bool CImageDataStream::Inflate(BYTE* out, SIZE_T length) {
     }
     m_zlib.avail_out = 0;
     if (result == Z_STREAM_END) {
+      if (m_storedSum != m_sum) return false;
       m_ended = true;
       if (m_zlib.avail_in > 0 || m_chunkRemaining > 0) return false;
       break;
@@ -77,6 +84,20 @@ bool CImageDataStream::Inflate(BYTE* out, SIZE_T length) {
     if (result != Z_OK) return false;
   } while (out != nullptr ? wanted > 0 : extra > 0);
   return out != nullptr ? wanted == 0 : extra == 0;
+}
+
+// zlib with its check off still reads the stream's stored Adler-32, its last
+// four bytes, and ends where it would have failed on a wrong one; the sum of
+// the output and the last four bytes it took are kept, so that a wrong sum
+// fails in the same inflate call as zlib's own check does.
+void CImageDataStream::SumInflated(const BYTE* produced, const Bytef* consumed) {
+  m_sum = UpdateAdler32(m_sum, produced, static_cast<SIZE_T>(m_zlib.next_out - produced));
+  const SIZE_T taken = static_cast<SIZE_T>(m_zlib.next_in - consumed);
+  if (taken >= 4) {
+    m_storedSum = BigEndian32(m_zlib.next_in - 4);
+    return;
+  }
+  for (SIZE_T i = 0; i < taken; ++i) m_storedSum = m_storedSum << 8 | consumed[i];
 }
 
 // The next piece of the current chunk's data, after as many chunks as it takes
@@ -101,7 +122,7 @@ bool CImageDataStream::EnterNextChunk() {
   const uint32_t length = BigEndian32(header);
   if (length > kMaxChunkLength || !std::equal(header + 4, header + 8, kIdatType)) return false;
   if (length > LengthLimit()) return false;
-  m_crc = crc32(crc32(0, nullptr, 0), header + 4, 4);
+  m_crc = UpdateCrc32(0, header + 4, 4);
   m_chunkRemaining = length;
   return true;
 }
@@ -137,12 +158,12 @@ bool CImageDataStream::FinishChunk(uint64_t skip) {
   }
   m_chunkRemaining = 0;
   BYTE stored[4];
-  return ReadFile(stored, sizeof stored) && BigEndian32(stored) == static_cast<uint32_t>(m_crc);
+  return ReadFile(stored, sizeof stored) && BigEndian32(stored) == m_crc;
 }
 
 bool CImageDataStream::ReadChunkData(BYTE* bytes, SIZE_T count) {
   if (!ReadFile(bytes, count)) return false;
-  m_crc = crc32(m_crc, bytes, static_cast<uInt>(count));
+  m_crc = UpdateCrc32(m_crc, bytes, count);
   return true;
 }
 

@@ -47,6 +47,7 @@ class CImageDataStream {
   static constexpr SIZE_T kScratchBytes = 1024;
 
   bool Inflate(BYTE* out, SIZE_T length);
+  void SumInflated(const BYTE* produced, const Bytef* consumed);
   bool TakeInput();
   bool EnterNextChunk();
   bool FinishChunk(uint64_t skip);
@@ -59,8 +60,11 @@ class CImageDataStream {
   z_stream m_zlib = {};
   bool m_zlibStarted = false;
   bool m_ended = false;
+  // The Adler-32 of the output so far, and the last four bytes of input zlib took.
+  uint32_t m_sum = 1;
+  uint32_t m_storedSum = 0;
   // Data bytes of the current chunk not yet read, and the CRC of those read.
   uint64_t m_chunkRemaining = 0;
-  uLong m_crc = 0;
+  uint32_t m_crc = 0;
   BYTE m_input[kReadBytes];
 };
