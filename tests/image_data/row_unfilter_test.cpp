@@ -7,16 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <string>
 #include <vector>
 
 #include "image_data/row_filter.h"
 #include "image_data/row_filter_kernels.h"
-
-#if defined(__SSE2__) && !defined(__AVX__) && defined(__GNUC__)
-#include <cpuid.h>
-#define FIO_TEST_UPPER_HALVES 1
-#endif
+#include "support/vector_state_probe.h"
 
 namespace {
 
@@ -124,28 +119,6 @@ TEST(RowUnfilterTest, RefusesUnknownFilterTypes) {
 }
 
 #ifdef FIO_TEST_UPPER_HALVES
-// Empty where the processor or the system lacks AVX, or the processor cannot
-// say which of its register states are in use.
-std::string WhyUpperHalvesCannotBeSeen() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return "no CPUID leaf 1";
-  const unsigned osSavesAndAvx = 3u << 27;
-  if ((ecx & osSavesAndAvx) != osSavesAndAvx) return "no AVX";
-  unsigned low = 0, high = 0;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & 0x6) != 0x6) return "AVX state not saved by the system";
-  if (__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) == 0 || (eax & 4) == 0) {
-    return "no XGETBV of the states in use";
-  }
-  return "";
-}
-
-bool UpperHalvesInUse() {
-  unsigned low = 0, high = 0;
-  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
-  return (low & 4) != 0;
-}
-
 // Upper halves left in use by whoever ran before make every SSE2 instruction
 // wait on the register it writes; the unfilter clears them first.
 TEST(RowUnfilterTest, ClearsUpperHalvesLeftInUse) {
@@ -155,7 +128,7 @@ TEST(RowUnfilterTest, ClearsUpperHalvesLeftInUse) {
   const Bytes above(12, 9);
   Bytes out(12);
   for (uint8_t type = kFilterSub; type <= kFilterPaeth; ++type) {
-    __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
+    PutUpperHalvesInUse();
     ASSERT_TRUE(UpperHalvesInUse());
     ASSERT_TRUE(UnfilterRow(type, filtered.data(), above.data(), 12, 3, out.data()));
     EXPECT_FALSE(UpperHalvesInUse()) << int(type);
