@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "image_data/row_filter_kernels.h"
+#include "image_data/vector_state.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ RowFilterChoice ChooseRowFilters(uint32_t width, uint32_t height, int bitDepth, 
 void FilterRow(const RowFilterChoice& choice, const uint8_t* row, const uint8_t* previous,
                size_t rowBytes, uint8_t* scratch, uint8_t* out) {
 #ifdef __SSE2__
+  ClearVectorUpperHalves();
   FilterRowWith(kSse2RowFilterKernels, choice, row, previous, rowBytes, scratch, out);
 #else
   FilterRowWith(kPlainRowFilterKernels, choice, row, previous, rowBytes, scratch, out);

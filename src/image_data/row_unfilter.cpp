@@ -5,6 +5,7 @@
 #include "image_data/row_filter.h"
 #include "image_data/row_filter_kernels.h"
 #include "image_data/row_unfilter_kernels.h"
+#include "image_data/vector_state.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ const RowUnfilterKernels kPlainRowUnfilterKernels = {UnfilterSub, UnfilterUp, Un
 bool UnfilterRow(uint8_t type, const uint8_t* in, const uint8_t* previous, size_t n, size_t bpp,
                  uint8_t* out) {
 #ifdef __SSE2__
+  ClearVectorUpperHalves();
   return Unfilter(kSse2RowUnfilterKernels, type, in, previous, n, bpp, out);
 #else
   return Unfilter(kPlainRowUnfilterKernels, type, in, previous, n, bpp, out);

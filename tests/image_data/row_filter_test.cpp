@@ -1,6 +1,7 @@
 // The row filter's two forms, SSE2 and plain, choose the same filters and give
 // the same bytes for rows of every pixel size and length, whatever the rows
-// hold; and the choice of filters per image follows the image's type and size.
+// hold; the choice of filters per image follows the image's type and size; the
+// SSE2 form starts from vector registers whose upper halves are clear.
 #include "image_data/row_filter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 #include <random>
 #include <vector>
+
+#include "support/vector_state_probe.h"
 
 namespace {
 
@@ -110,5 +113,23 @@ TEST(RowFilterTest, ATieGoesToTheEarlierFilter) {
   FilterRow(choice, flat.data(), zeros.data(), 12, scratch.data(), out.data());
   EXPECT_EQ(out[0], kFilterSub);
 }
+
+#ifdef FIO_TEST_UPPER_HALVES
+// Upper halves left in use by whoever ran before make every SSE2 instruction
+// wait on the register it writes; the filter clears them first.
+TEST(RowFilterTest, ClearsUpperHalvesLeftInUse) {
+  const std::string why = WhyUpperHalvesCannotBeSeen();
+  if (!why.empty()) GTEST_SKIP() << why;
+  const Bytes row(12, 7);
+  const Bytes above(12, 9);
+  Bytes scratch(24);
+  Bytes out(13);
+  PutUpperHalvesInUse();
+  ASSERT_TRUE(UpperHalvesInUse());
+  FilterRow(ChooseRowFilters(4, 2, 8, PNG_COLOR_TYPE_RGB, 3), row.data(), above.data(), 12,
+            scratch.data(), out.data());
+  EXPECT_FALSE(UpperHalvesInUse());
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The unfilter's two forms, SSE2 and plain, give the same bytes for rows of
 // every pixel size and length; the plain form undoes the row filter's own
-// candidates; a filter type above 4 is refused.
+// candidates; a filter type above 4 is refused; the SSE2 form starts from
+// vector registers whose upper halves are clear.
 #include "image_data/row_unfilter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "image_data/row_filter.h"
 #include "image_data/row_filter_kernels.h"
+#include "support/vector_state_probe.h"
 
 namespace {
 
@@ -115,5 +117,23 @@ TEST(RowUnfilterTest, RefusesUnknownFilterTypes) {
         UnfilterRowPlain(static_cast<uint8_t>(type), row.data(), row.data(), 6, 3, out.data()));
   }
 }
+
+#ifdef FIO_TEST_UPPER_HALVES
+// Upper halves left in use by whoever ran before make every SSE2 instruction
+// wait on the register it writes; the unfilter clears them first.
+TEST(RowUnfilterTest, ClearsUpperHalvesLeftInUse) {
+  const std::string why = WhyUpperHalvesCannotBeSeen();
+  if (!why.empty()) GTEST_SKIP() << why;
+  const Bytes filtered(12, 7);
+  const Bytes above(12, 9);
+  Bytes out(12);
+  for (uint8_t type = kFilterSub; type <= kFilterPaeth; ++type) {
+    PutUpperHalvesInUse();
+    ASSERT_TRUE(UpperHalvesInUse());
+    ASSERT_TRUE(UnfilterRow(type, filtered.data(), above.data(), 12, 3, out.data()));
+    EXPECT_FALSE(UpperHalvesInUse()) << int(type);
+  }
+}
+#endif
 
 }  // namespace
