@@ -21,7 +21,7 @@ constexpr DWORD kSentinelCode = 0xC0FFEE;
 struct Work {
   std::atomic<bool> release{false};
   std::atomic<int> runs{0};
-  std::thread::id ranOn;
+  std::atomic<std::thread::id> ranOn;  // written by every thread that runs the work
   DWORD result = 0;
 };
 
@@ -29,8 +29,10 @@ DWORD WINAPI RunWork(LPVOID parameter) {
   Work& work = *static_cast<Work*>(parameter);
   work.ranOn = std::this_thread::get_id();
   while (!work.release) std::this_thread::yield();
+  // The count is the last touch of the work: a test may let it go once it sees it.
+  const DWORD result = work.result;
   ++work.runs;
-  return work.result;
+  return result;
 }
 
 // A runtime may start a helper thread of its own with a process's first thread
@@ -60,7 +62,7 @@ TEST(ThreadTest, TheRoutineRunsOnItsOwnThreadAndItsResultIsTheExitCode) {
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(ThreadsOfProcessOnceEnded(threadsBefore), threadsBefore);
     EXPECT_EQ(work.runs, 1);
-    EXPECT_NE(work.ranOn, std::this_thread::get_id());
+    EXPECT_NE(work.ranOn.load(), std::this_thread::get_id());
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, result);
     // Signaled for good: every later wait is satisfied at once.
