@@ -15,11 +15,11 @@
 #include "platform/win32.h"
 #include "records/host_data_type.h"
 #include "support/host_file.h"
+#include "support/process_threads.h"
 #include "support/temp_directory.h"
 #include "write/write_harness.h"
 
 // After the system's headers, which it extends.
-#include <tlhelp32.h>
 #include <winternl.h>
 
 namespace {
@@ -245,20 +245,6 @@ class LoadLoopTest : public ::testing::Test {
   std::string truncated_;
 };
 
-// The threads of this process, as the system lists them.
-long ThreadsOfProcess() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  long count = 0;
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  }
-  CloseHandle(snapshot);
-  return count;
-}
-
 // Writes an image of several chunks of image data, which the module compresses on
 // threads of its own; false when the write did not succeed.
 bool WriteLargeImage(HMODULE module, const std::string& path) {
@@ -342,7 +328,7 @@ TEST_F(LoadLoopTest, LoadingAndFreeingTheModuleLeavesNoMoreThanABareDll) {
 TEST_F(LoadLoopTest, WritingAnImageOfSeveralChunksLeavesNoThreadHandleOrTlsIndex) {
   const std::string out = (dir_ / "large.png").string();
   constexpr int kWriteCycles = 8;
-  const long threadsBefore = ThreadsOfProcess();
+  const int threadsBefore = ThreadsOfProcess();
   const Growth inspecting = MeasureCycles(
       FIO_MODULE_PATH, [this](HMODULE m) { return UseModule(m); }, kWriteCycles);
   const Growth writing = MeasureCycles(
